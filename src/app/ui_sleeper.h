@@ -1,0 +1,15 @@
+#pragma once
+
+#include "seams/clock.h"
+
+namespace vedrikon {
+
+// The waits of operations that run on the UI thread. The operation still blocks the
+// operator (clicks and key presses wait until it returns), but while it sleeps the window
+// repaints, the clock ticks and posted log lines appear.
+class UiSleeper final : public Sleeper {
+public:
+    void sleep_for(std::chrono::milliseconds duration) override;
+};
+
+}  // namespace vedrikon

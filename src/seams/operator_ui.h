@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vedrikon {
+
+// How operations tell the operator what happens: the results log, the status line and
+// the progress indicator of the main window.
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+    virtual void add_result(const QString& message) = 0;
+    // color is a colour name: "blue", "green", "red", "orange", "black".
+    virtual void set_status(const QString& message, const QString& color) = 0;
+    virtual void start_progress() = 0;
+    virtual void stop_progress() = 0;
+};
+
+struct SaveFileRequest {
+    QString title;
+    QString initial_dir;
+    QString initial_name;
+    QString default_suffix;  // without the dot: "txt"
+    QStringList filters;     // "Text files (*.txt)", ...
+};
+
+// Questions and message boxes. Titles and texts are the operator's words, given whole.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void show_info(const QString& title, const QString& text) = 0;
+    virtual void show_warning(const QString& title, const QString& text) = 0;
+    virtual void show_error(const QString& title, const QString& text) = 0;
+    virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+    virtual bool ask_ok_cancel(const QString& title, const QString& text) = 0;
+    // The chosen path, or an empty text when the operator cancelled.
+    virtual QString ask_save_file_name(const SaveFileRequest& request) = 0;
+};
+
+// The boxes and labels of the left panel that operations refill.
+class View {
+public:
+    virtual ~View() = default;
+    virtual void set_port_lines(const QStringList& lines) = 0;
+    virtual void set_ports_count(int count) = 0;  // "Налични портове: {count}"
+    // Both port drop-downs get these values; when the list is not empty both show its
+    // first entry, otherwise they keep the text they showed.
+    virtual void set_port_choices(const QStringList& ports) = 0;
+    virtual void set_discovered_text(const QString& text) = 0;
+    virtual void set_assignments_text(const QString& text) = 0;
+    virtual void set_stats_text(const QString& text) = 0;
+    virtual void set_single_device_info(const QString& text, const QString& color) = 0;
+};
+
+}  // namespace vedrikon

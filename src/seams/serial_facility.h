@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace vedrikon {
+
+// One port as the operating system lists it. Every field but the name may be missing.
+struct PortInfo {
+    QString device;  // the listed name: COM3, /dev/ttyUSB0
+    std::optional<QString> description;
+    std::optional<QString> manufacturer;
+    std::optional<int> vid;
+    std::optional<int> pid;
+    std::optional<QString> serial_number;
+};
+
+// Line parameters of one opening. The line is always 8N1 without flow control.
+struct SerialSettings {
+    int baud_rate = 9600;
+    std::chrono::milliseconds read_timeout{1000};
+    std::optional<std::chrono::milliseconds> write_timeout;  // none: no limit
+};
+
+// Every failure of the serial facility. The message is the facility's own text: the
+// failure classification of the time-set exchange reads it.
+class SerialError : public std::runtime_error {
+public:
+    explicit SerialError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// An open port. Closing is idempotent; the destructor closes too.
+class SerialLink {
+public:
+    virtual ~SerialLink() = default;
+    virtual void discard_input() = 0;           // drop every received byte not yet read
+    virtual qint64 bytes_waiting() = 0;         // received bytes waiting now, never waits
+    virtual QByteArray read(qint64 count) = 0;  // at most count waiting bytes
+    virtual void write(const QByteArray& bytes) = 0;
+    virtual void flush() = 0;  // wait until every written byte is sent
+    virtual void close() = 0;
+};
+
+class SerialFacility {
+public:
+    virtual ~SerialFacility() = default;
+    virtual std::vector<PortInfo> list_ports() = 0;
+    virtual std::unique_ptr<SerialLink> open(const QString& name, const SerialSettings& settings) = 0;
+};
+
+}  // namespace vedrikon

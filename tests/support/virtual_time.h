@@ -1,0 +1,45 @@
+#pragma once
+
+#include "seams/clock.h"
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace vedrikon::testing {
+
+// A clock that only moves when something sleeps on it: waits are recorded, never slept.
+class VirtualTime final : public Clock, public Sleeper {
+public:
+    explicit VirtualTime(TimePoint start = TimePoint{std::chrono::seconds{1'750'000'000}})
+        : now_(start) {}
+
+    TimePoint now() const override {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void sleep_for(std::chrono::milliseconds duration) override {
+        std::lock_guard lock(mutex_);
+        waits_.push_back(duration);
+        now_ += duration;
+    }
+    void set(TimePoint instant) {
+        std::lock_guard lock(mutex_);
+        now_ = instant;
+    }
+    void advance(std::chrono::milliseconds duration) {
+        std::lock_guard lock(mutex_);
+        now_ += duration;
+    }
+    std::vector<std::chrono::milliseconds> waits() const {
+        std::lock_guard lock(mutex_);
+        return waits_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    TimePoint now_;
+    std::vector<std::chrono::milliseconds> waits_;
+};
+
+}  // namespace vedrikon::testing
