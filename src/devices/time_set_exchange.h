@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/app_context.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace vedrikon {
+
+// The values a time-set command carried, read from the clock at the moment of writing.
+struct SentTime {
+    int time_seconds = 0;        // seconds of day
+    std::int64_t unix_time = 0;  // seconds since the base instant
+};
+
+// The outcome of one time-set exchange.
+struct SyncResult {
+    bool success = false;
+    QString device_info = QStringLiteral("Неизвестно");
+    QString error;
+    std::optional<SentTime> sent;  // empty when no command was written
+};
+
+// One time-set exchange with the station on com_port (repaired inside). The command is
+// built from the clock as it is written, and the result carries what was sent. Reports
+// only through ctx.reporter; never throws.
+SyncResult sync_single_device(const AppContext& ctx, int device_id, const QString& com_port,
+                              int attempt = 1);
+
+// Up to max_retries exchanges (at least one), retry_delay seconds apart; the result of the
+// last attempt made.
+SyncResult sync_single_device_with_retry(const AppContext& ctx, int device_id,
+                                         const QString& com_port);
+
+}  // namespace vedrikon
