@@ -25,5 +25,15 @@ run: build
 demo: build
 	./$(BUILD)/vedrikon-demo
 
+# Benchmarks: speed, memory and clock accuracy against their targets (not part of `test`).
+bench: build
+	@bash bench/run.sh $(BUILD)
+
+# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then under
+# ThreadSanitizer, each in its own build folder. Suppressions cover third-party noise only.
+SANITIZE_TYPE ?= RelWithDebInfo
+sanitize: bootstrap
+	@bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS)
+
 clean:
 	rm -rf $(BUILD)

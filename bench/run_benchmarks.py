@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Runs Vedrikon's benchmarks and writes their figures, beside their targets, to
+bench/results/latest.json. Each benchmark runs in a scratch working folder so the
+program's data, logs, exports and instructions folders never touch the checkout."""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+RESULTS = ROOT / "bench" / "results" / "latest.json"
+
+
+def figure(value, target, unit, met, note=None):
+    entry = {"value": value, "unit": unit, "target": target, "met": bool(met)}
+    if note:
+        entry["note"] = note
+    return entry
+
+
+def run_program(exe, cwd, env_extra=None, timeout=600):
+    """Runs one benchmark program; returns (figures, spawn instant in ns)."""
+    out = Path(cwd) / "figures.json"
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VEDRIKON_BENCH_OUT=str(out))
+    env.update(env_extra or {})
+    started = time.time_ns()
+    proc = subprocess.run([str(exe)], cwd=cwd, env=env, timeout=timeout,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if proc.returncode != 0 or not out.exists():
+        sys.stderr.write(proc.stderr.decode(errors="replace")[-4000:])
+        raise RuntimeError(f"{exe.name} failed with status {proc.returncode}")
+    return json.loads(out.read_text()), started
+
+
+def bench_startup(build, repeats=7):
+    exe = build / "bench" / "vedrikon_bench_startup"
+    startups, rss = [], []
+    for i in range(repeats):
+        # The first run also appends the 100,000 entries; the others measure start-up only.
+        lines = "100000" if i == 0 else "0"
+        with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
+            figures, started = run_program(exe, cwd, {"VEDRIKON_BENCH_LINES": lines})
+        startups.append((int(figures["idle_at_ns"]) - started) / 1e9)
+        rss.append(figures["rss_idle_mb"])
+        if i == 0:
+            log = figures
+    startup = statistics.median(startups)
+    idle_rss = statistics.median(rss)
+    append, paints = log["log_append_s"], log["log_append_paints"]
+    print(f"start-up to idle window: median {startup:.3f} s over {repeats} runs "
+          f"(min {min(startups):.3f}, max {max(startups):.3f}); resident {idle_rss:.1f} MB")
+    print(f"100,000 log entries posted from a worker: {append:.3f} s, "
+          f"{paints} repaints of the log meanwhile; resident after {log['rss_after_log_mb']:.1f} MB")
+    return {
+        "startup_s": figure(round(startup, 4), "< 0.5", "s", startup < 0.5,
+                            f"median of {repeats} runs, process spawn to first idle event loop, offscreen"),
+        "startup_rss_mb": figure(round(idle_rss, 1), "< 80", "MB", idle_rss < 80),
+        "log_append_100k_s": figure(round(append, 3), "< 2", "s", append < 2 and paints > 1,
+                                    "posted through the worker gate, as synchronisation posts them"),
+        "log_append_repaints": figure(paints, "several while appending", "paints", paints > 1),
+        "rss_after_log_mb": figure(round(log["rss_after_log_mb"], 1), None, "MB", True),
+    }
+
+
+BENCHMARKS = {
+    "startup_log": bench_startup,
+}
+
+
+def machine():
+    cpu = "unknown"
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    return {"cpu": cpu, "cores": os.cpu_count(), "system": platform.platform(),
+            "load_average_at_start": os.getloadavg()[0]}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--only", nargs="*", choices=sorted(BENCHMARKS))
+    args = parser.parse_args()
+    build = (ROOT / args.build).resolve()
+
+    results = {}
+    if RESULTS.exists():
+        try:
+            results = json.loads(RESULTS.read_text())
+        except ValueError:
+            results = {}
+    results["machine"] = machine()
+    results["measured_at"] = datetime.datetime.now().isoformat(timespec="seconds")
+    failed = []
+    for name in args.only or list(BENCHMARKS):
+        print(f"== {name}", flush=True)
+        try:
+            results[name] = BENCHMARKS[name](build)
+        except Exception as error:  # one broken benchmark must not hide the others
+            results[name] = {"error": str(error)}
+            failed.append(name)
+            print(f"   failed: {error}", flush=True)
+    RESULTS.parent.mkdir(parents=True, exist_ok=True)
+    RESULTS.write_text(json.dumps(results, indent=2, ensure_ascii=False) + "\n")
+    print(f"figures written to {RESULTS.relative_to(ROOT)}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
