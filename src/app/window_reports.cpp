@@ -27,12 +27,12 @@ void VedrikonRealTime::open_settings() {
 }
 
 void VedrikonRealTime::show_instructions() {
-    auto export_with = [this](void (*operation)(const AppState&, Prompter&, const Clock&,
-                                                const QString&)) {
-        return [this, operation](const QString& text) {
-            run_operation([&] { operation(state_, *this, clock_, text); });
+    auto export_with =
+        [this](void (*operation)(const AppState&, Prompter&, const Clock&, const QString&)) {
+            return [this, operation](const QString& text) {
+                run_operation([&] { operation(state_, *this, clock_, text); });
+            };
         };
-    };
     auto* window = new InstructionsWindow(export_with(&vedrikon::export_instructions_txt),
                                           export_with(&vedrikon::export_instructions_pdf), this);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -9,7 +9,7 @@ namespace vedrikon {
 class FreeSpinBox : public QAbstractSpinBox {
     Q_OBJECT
 
-public:
+  public:
     FreeSpinBox(int minimum, int maximum, QWidget* parent = nullptr);
 
     QString value_text() const;
@@ -19,10 +19,10 @@ public:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
 
-protected:
+  protected:
     StepEnabled stepEnabled() const override;
 
-private:
+  private:
     int minimum_;
     int maximum_;
 };

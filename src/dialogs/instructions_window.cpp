@@ -1,12 +1,12 @@
 #include "dialogs/instructions_window.h"
 
-#include "reports/manual_text.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "reports/manual_text.h"
 
 namespace vedrikon {
 namespace {
@@ -54,10 +54,10 @@ InstructionsWindow::InstructionsWindow(ExportHandler export_txt, ExportHandler e
     title->setFont(arial(14, true));
     top->addWidget(title);
     top->addStretch(1);
-    auto* txt_button = make_button(QStringLiteral("📄 Експорт TXT"),
-                                   QStringLiteral("export_instructions_txt"), 14);
-    auto* pdf_button = make_button(QStringLiteral("📑 Експорт PDF"),
-                                   QStringLiteral("export_instructions_pdf"), 14);
+    auto* txt_button =
+        make_button(QStringLiteral("📄 Експорт TXT"), QStringLiteral("export_instructions_txt"), 14);
+    auto* pdf_button =
+        make_button(QStringLiteral("📑 Експорт PDF"), QStringLiteral("export_instructions_pdf"), 14);
     top->addWidget(txt_button);
     top->addWidget(pdf_button);
     layout->addLayout(top);
@@ -78,8 +78,8 @@ InstructionsWindow::InstructionsWindow(ExportHandler export_txt, ExportHandler e
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 5, 0, 5);
-    auto* close_button = make_button(QStringLiteral("Затвори"), QStringLiteral("close_instructions"),
-                                     20);
+    auto* close_button =
+        make_button(QStringLiteral("Затвори"), QStringLiteral("close_instructions"), 20);
     bottom->addStretch(1);
     bottom->addWidget(close_button);
     bottom->addStretch(1);

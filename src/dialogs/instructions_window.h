@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <functional>
 
 class QPlainTextEdit;
@@ -13,7 +12,7 @@ namespace vedrikon {
 class InstructionsWindow : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Each export receives the window's whole content at the moment of the click.
     using ExportHandler = std::function<void(const QString& instructions_text)>;
 
@@ -23,7 +22,7 @@ public:
     // The manual text followed by one more line break, as the exports receive it.
     QString instructions_content() const;
 
-private:
+  private:
     ExportHandler export_txt_;
     ExportHandler export_pdf_;
     QPlainTextEdit* instructions_text = nullptr;

@@ -1,7 +1,5 @@
 #include "dialogs/settings_dialog.h"
 
-#include "dialogs/free_spin_box.h"
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "dialogs/free_spin_box.h"
 
 namespace vedrikon {
 namespace {
@@ -155,13 +155,17 @@ void SettingsDialog::set_fields(const SettingsFields& fields) {
     year_spin->set_value_text(fields.base_year);
 }
 
-QString SettingsDialog::stored_ids_shown() const { return ids_text->toPlainText(); }
+QString SettingsDialog::stored_ids_shown() const {
+    return ids_text->toPlainText();
+}
 
 void SettingsDialog::save_settings() {
     vedrikon::save_settings(state_, prompter_, save_config_, fields(), [this] { accept(); });
 }
 
-void SettingsDialog::cancel_settings() { reject(); }
+void SettingsDialog::cancel_settings() {
+    reject();
+}
 
 void SettingsDialog::clear_actual_ids() {
     vedrikon::clear_actual_ids(state_, prompter_, save_config_, [this] { accept(); });

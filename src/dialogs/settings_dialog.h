@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QDialog>
+
 #include "model/app_state.h"
 #include "seams/operator_ui.h"
 #include "storage/settings_update.h"
-
-#include <QDialog>
 
 class QComboBox;
 class QPlainTextEdit;
@@ -20,7 +20,7 @@ class FreeSpinBox;
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     SettingsDialog(AppState& state, Prompter& prompter, ConfigSaver save_config,
                    QWidget* parent = nullptr);
 
@@ -32,7 +32,7 @@ public:
     void cancel_settings();
     void clear_actual_ids();
 
-private:
+  private:
     AppState& state_;
     Prompter& prompter_;
     ConfigSaver save_config_;

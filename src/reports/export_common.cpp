@@ -1,9 +1,9 @@
 #include "reports/export_common.h"
 
+#include <QDir>
+
 #include "model/time_base.h"
 #include "reports/font_registration.h"
-
-#include <QDir>
 
 namespace vedrikon {
 
@@ -14,12 +14,12 @@ SaveFileRequest export_save_request(ExportFormat format, const QString& prefix,
     SaveFileRequest request;
     request.title = QStringLiteral("Запази като");
     request.initial_dir = QDir::current().absoluteFilePath(folder);
-    request.initial_name = QStringLiteral("%1_%2.%3")
-                               .arg(prefix, format_local_time(clock, "%Y%m%d_%H%M%S"), suffix);
+    request.initial_name =
+        QStringLiteral("%1_%2.%3").arg(prefix, format_local_time(clock, "%Y%m%d_%H%M%S"), suffix);
     request.default_suffix = suffix;
-    request.filters = {text ? QStringLiteral("Текстови файлове (*.txt)")
-                            : QStringLiteral("PDF файлове (*.pdf)"),
-                       QStringLiteral("Всички файлове (*.*)")};
+    request.filters = {
+        text ? QStringLiteral("Текстови файлове (*.txt)") : QStringLiteral("PDF файлове (*.pdf)"),
+        QStringLiteral("Всички файлове (*.*)")};
     return request;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include "model/app_state.h"
 #include "seams/clock.h"
 #include "seams/operator_ui.h"
-
-#include <QString>
 
 namespace vedrikon {
 
@@ -19,7 +19,9 @@ SaveFileRequest export_save_request(ExportFormat format, const QString& prefix,
 QString export_timestamp(const Clock& clock);
 
 // The rule under export headers: count "=" characters.
-inline QString export_rule(int count) { return QString(count, QLatin1Char('=')); }
+inline QString export_rule(int count) {
+    return QString(count, QLatin1Char('='));
+}
 
 // Whether PDF exports use the Cyrillic style set: the font was registered at start and
 // is still known under its name.

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QSysInfo>
-
 #include <stdexcept>
 
 namespace vedrikon {
@@ -72,10 +71,13 @@ FontRegistration register_cyrillic_font(const QStringList& paths) {
             result.console_line = QStringLiteral("✅ Регистриран шрифт за кирилица: ") + path;
             return result;
         }
-        result.console_line =
-            QStringLiteral("⚠️ Не е намерен шрифт за кирилица, ще се използва Helvetica");
+        result.console_line = QStringLiteral(
+            "⚠️ Не е намерен шрифт за кирилица, ще се използва "
+            "Helvetica");
     } catch (const std::exception& error) {
-        result.console_line = QStringLiteral("⚠️ Грешка при регистриране на шрифт за кирилица: ") +
+        result.console_line = QStringLiteral(
+                                  "⚠️ Грешка при регистриране на шрифт за "
+                                  "кирилица: ") +
                               QString::fromUtf8(error.what());
     }
     return result;

@@ -1,10 +1,10 @@
 #include "reports/instructions_export.h"
 
+#include <exception>
+
 #include "reports/export_common.h"
 #include "reports/pdf_writer.h"
 #include "reports/text_file.h"
-
-#include <exception>
 
 namespace vedrikon {
 namespace {
@@ -76,15 +76,20 @@ PdfDocument instructions_pdf_document(const QString& now, int base_year,
     document.add_spacer(section_spacer);
     for (const QString& line : split_lines(instructions_text)) {
         switch (classify_instruction_line(line)) {
-            case InstructionLine::blank: continue;
+            case InstructionLine::blank:
+                continue;
             case InstructionLine::heading:
                 document.add_paragraph(heading, escape_markup(line));
                 break;
             case InstructionLine::bold:
                 document.add_paragraph(body, QStringLiteral("<b>%1</b>").arg(escape_markup(line)));
                 break;
-            case InstructionLine::rule: document.add_spacer(rule_spacer); break;
-            case InstructionLine::body: document.add_paragraph(body, escape_markup(line)); break;
+            case InstructionLine::rule:
+                document.add_spacer(rule_spacer);
+                break;
+            case InstructionLine::body:
+                document.add_paragraph(body, escape_markup(line));
+                break;
         }
         document.add_spacer(line_spacer);
     }
@@ -98,17 +103,16 @@ void export_instructions_txt(const AppState& state, Prompter& prompter, const Cl
             export_save_request(ExportFormat::text, QStringLiteral("rfid_instructions"),
                                 QStringLiteral("instructions"), clock));
         if (filename.isEmpty()) return;
-        write_text_file(filename,
-                        instructions_text_file(export_timestamp(clock),
-                                               state.current_time_base().base_year,
-                                               instructions_text));
+        write_text_file(filename, instructions_text_file(export_timestamp(clock),
+                                                         state.current_time_base().base_year,
+                                                         instructions_text));
         prompter.show_info(QStringLiteral("Успех"),
                            QStringLiteral("Инструкциите са експортирани във файл:\n%1\n\n"
                                           "Папка: instructions/")
                                .arg(filename));
     } catch (const std::exception& error) {
-        prompter.show_error(QStringLiteral("Грешка"),
-                            QStringLiteral("Грешка при експорт: ") + QString::fromUtf8(error.what()));
+        prompter.show_error(QStringLiteral("Грешка"), QStringLiteral("Грешка при експорт: ") +
+                                                          QString::fromUtf8(error.what()));
     }
 }
 
@@ -119,9 +123,9 @@ void export_instructions_pdf(const AppState& state, Prompter& prompter, const Cl
             export_save_request(ExportFormat::pdf, QStringLiteral("rfid_instructions"),
                                 QStringLiteral("instructions"), clock));
         if (filename.isEmpty()) return;
-        const PdfDocument document = instructions_pdf_document(
-            export_timestamp(clock), state.current_time_base().base_year, instructions_text,
-            use_cyrillic_styles(state));
+        const PdfDocument document =
+            instructions_pdf_document(export_timestamp(clock), state.current_time_base().base_year,
+                                      instructions_text, use_cyrillic_styles(state));
         write_pdf(document, filename, instructions_title);
         prompter.show_info(QStringLiteral("Успех"),
                            QStringLiteral("Инструкциите са експортирани в PDF:\n%1\n\n"

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include "model/app_state.h"
 #include "reports/pdf_document.h"
 #include "seams/clock.h"
 #include "seams/operator_ui.h"
-
-#include <QString>
-#include <QStringList>
 
 namespace vedrikon {
 

@@ -3,7 +3,9 @@
 #include <QFile>
 
 // Resources of a static library are only linked in when something initialises them.
-static void init_report_resources() { Q_INIT_RESOURCE(reports); }
+static void init_report_resources() {
+    Q_INIT_RESOURCE(reports);
+}
 
 namespace vedrikon {
 

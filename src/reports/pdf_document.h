@@ -1,12 +1,11 @@
 #pragma once
 
-#include "reports/pdf_styles.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <variant>
 #include <vector>
+
+#include "reports/pdf_styles.h"
 
 namespace vedrikon {
 

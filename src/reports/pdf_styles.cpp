@@ -38,8 +38,8 @@ PdfStyle body_style(bool cyrillic, double space_after) {
 }
 
 PdfStyle log_entry_style(bool cyrillic) {
-    PdfStyle style = derived(normal_style(), cyrillic ? QStringLiteral("CyrillicCode")
-                                                      : QStringLiteral("CodeStyle"));
+    PdfStyle style = derived(
+        normal_style(), cyrillic ? QStringLiteral("CyrillicCode") : QStringLiteral("CodeStyle"));
     style.font = cyrillic ? cyrillic_font_name : QStringLiteral("Courier");
     style.size = 9;
     style.leading = 12;
@@ -98,8 +98,7 @@ PdfStyleSet results_style_set(bool cyrillic) {
 }
 
 PdfStyleSet instructions_style_set(bool cyrillic) {
-    return {title_style(cyrillic), body_style(cyrillic, 6), std::nullopt,
-            heading_style(cyrillic)};
+    return {title_style(cyrillic), body_style(cyrillic, 6), std::nullopt, heading_style(cyrillic)};
 }
 
 }  // namespace vedrikon

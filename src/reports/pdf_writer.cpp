@@ -1,10 +1,9 @@
 #include "reports/pdf_writer.h"
 
-#include "reports/font_registration.h"
-
 #include <QColor>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -12,9 +11,11 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-
+#include <map>
 #include <stdexcept>
 #include <vector>
+
+#include "reports/font_registration.h"
 
 // The resolution QTextDocument lays text out at when it has no paint device of its own
 // (the screen's logical DPI). Lengths are given to the layout in pixels of this
@@ -30,12 +31,25 @@ namespace {
 // face would print nothing, so it must not be the one the layout falls back to.
 const QStringList symbol_fallbacks{QStringLiteral("Symbola")};
 
+// The installed family that prints a style's font. A list of families is matched
+// family by family against the font database, without the aliases and substitutions a
+// single family gets ("Helvetica" would otherwise fall through to the symbol face), so
+// each name is resolved to the family it stands for first.
+QString installed_family(const QString& font) {
+    if (font == cyrillic_font_name) return QFont::substitute(font);
+    QFont request(font == QLatin1String("Helvetica-Bold") ? QStringLiteral("Helvetica") : font);
+    request.setStyleHint(font == QLatin1String("Courier") ? QFont::Monospace : QFont::SansSerif);
+    return QFontInfo(request).family();
+}
+
 struct Run {
     QString text;
     bool bold = false;
 };
 
-[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+[[noreturn]] void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
 
 // Characters a text layout cannot show as written (control characters, halves of a
 // broken surrogate pair) print as the replacement character.
@@ -71,7 +85,8 @@ std::vector<Run> parse_markup(const QString& markup) {
             const qsizetype end = markup.indexOf(QLatin1Char('>'), i);
             const QString tag = end < 0 ? QString() : markup.mid(i, end - i + 1);
             if (tag != QLatin1String("<b>") && tag != QLatin1String("</b>")) {
-                fail(QStringLiteral("непознат елемент в текста на абзац: %1").arg(markup.mid(i, 20)));
+                fail(QStringLiteral("непознат елемент в текста на абзац: %1")
+                         .arg(markup.mid(i, 20)));
             }
             flush();
             current.bold = tag == QLatin1String("<b>");
@@ -103,18 +118,22 @@ std::vector<Run> parse_markup(const QString& markup) {
 }
 
 class Layout {
-public:
+  public:
     Layout() : px_per_pt_(qt_defaultDpiY() / 72.0) {}
 
     double px(double points) const { return points * px_per_pt_; }
 
     QTextCharFormat char_format(const PdfStyle& style, bool bold) const {
         const bool bold_face = style.font == QLatin1String("Helvetica-Bold");
-        QString family = bold_face ? QStringLiteral("Helvetica") : style.font;
+        auto families = families_.find(style.font);
+        if (families == families_.end()) {
+            families = families_
+                           .emplace(style.font,
+                                    QStringList{installed_family(style.font)} + symbol_fallbacks)
+                           .first;
+        }
         QTextCharFormat format;
-        format.setFontFamilies(QStringList{family} + symbol_fallbacks);
-        format.setFontStyleHint(style.font == QLatin1String("Courier") ? QFont::Monospace
-                                                                        : QFont::SansSerif);
+        format.setFontFamilies(families->second);
         format.setFontPointSize(style.size);
         format.setFontWeight(bold || bold_face ? QFont::Bold : QFont::Normal);
         format.setForeground(QColor(style.color));
@@ -132,8 +151,9 @@ public:
         return format;
     }
 
-private:
+  private:
     double px_per_pt_;
+    mutable std::map<QString, QStringList> families_;  // per style font, resolved once
 };
 
 void lay_out(const PdfDocument& document, QTextDocument& doc) {
@@ -189,7 +209,8 @@ void write_pdf(const PdfDocument& document, const QString& path, const QString& 
     doc.setPageSize(QSizeF(body.width() * px_per_pt, body.height() * px_per_pt));
 
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setResolution(96);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reports/pdf_document.h"
-
 #include <QString>
+
+#include "reports/pdf_document.h"
 
 namespace vedrikon {
 

@@ -1,10 +1,10 @@
 #include "reports/results_export.h"
 
+#include <exception>
+
 #include "reports/export_common.h"
 #include "reports/pdf_writer.h"
 #include "reports/text_file.h"
-
-#include <exception>
 
 namespace vedrikon {
 namespace {
@@ -58,9 +58,9 @@ PdfDocument results_pdf_document(const QString& now, int base_year, const QStrin
 void export_results(const AppState& state, Prompter& prompter, const Clock& clock,
                     const std::function<QString()>& read_log) {
     try {
-        const QString filename = prompter.ask_save_file_name(export_save_request(
-            ExportFormat::text, QStringLiteral("rfid_sync_results"), QStringLiteral("exports"),
-            clock));
+        const QString filename = prompter.ask_save_file_name(
+            export_save_request(ExportFormat::text, QStringLiteral("rfid_sync_results"),
+                                QStringLiteral("exports"), clock));
         if (filename.isEmpty()) return;
         const QString log = read_log();
         write_text_file(filename, results_text(export_timestamp(clock),
@@ -70,22 +70,22 @@ void export_results(const AppState& state, Prompter& prompter, const Clock& cloc
                                           "Папка: exports/")
                                .arg(filename));
     } catch (const std::exception& error) {
-        prompter.show_error(QStringLiteral("Грешка"),
-                            QStringLiteral("Грешка при експорт: ") + QString::fromUtf8(error.what()));
+        prompter.show_error(QStringLiteral("Грешка"), QStringLiteral("Грешка при експорт: ") +
+                                                          QString::fromUtf8(error.what()));
     }
 }
 
 void export_results_pdf(const AppState& state, Prompter& prompter, const Clock& clock,
                         const std::function<QString()>& read_log) {
     try {
-        const QString filename = prompter.ask_save_file_name(export_save_request(
-            ExportFormat::pdf, QStringLiteral("rfid_sync_results"), QStringLiteral("exports"),
-            clock));
+        const QString filename = prompter.ask_save_file_name(
+            export_save_request(ExportFormat::pdf, QStringLiteral("rfid_sync_results"),
+                                QStringLiteral("exports"), clock));
         if (filename.isEmpty()) return;
         const QString log = read_log();
         const PdfDocument document =
-            results_pdf_document(export_timestamp(clock), state.current_time_base().base_year,
-                                 log, use_cyrillic_styles(state));
+            results_pdf_document(export_timestamp(clock), state.current_time_base().base_year, log,
+                                 use_cyrillic_styles(state));
         write_pdf(document, filename, results_title);
         prompter.show_info(QStringLiteral("Успех"),
                            QStringLiteral("Резултатите са експортирани в PDF:\n%1\n\n"

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
 #include "model/app_state.h"
 #include "reports/pdf_document.h"
 #include "seams/clock.h"
 #include "seams/operator_ui.h"
-
-#include <QString>
-
-#include <functional>
 
 namespace vedrikon {
 

@@ -1,8 +1,8 @@
 #include "storage/settings_update.h"
 
-#include "model/roster.h"
-
 #include <QRegularExpression>
+
+#include "model/roster.h"
 
 namespace vedrikon {
 namespace {
@@ -93,8 +93,9 @@ SettingsCheck check_settings(const SettingsFields& fields) {
     }
     const std::optional<TimeBase> base = TimeBase::for_year(*year);
     if (!base) {
-        check.error = QStringLiteral("Невалидна стойност в полето „%1“: за година %2 не може да "
-                                     "се изчисли началото на 1 януари.")
+        check.error = QStringLiteral(
+                          "Невалидна стойност в полето „%1“: за година %2 не може да "
+                          "се изчисли началото на 1 януари.")
                           .arg(year_label)
                           .arg(*year);
         return check;
@@ -138,8 +139,9 @@ void save_settings(AppState& state, Prompter& prompter, const ConfigSaver& save_
 
 void clear_actual_ids(AppState& state, Prompter& prompter, const ConfigSaver& save_config,
                       const std::function<void()>& close_dialog) {
-    if (!prompter.ask_yes_no(QStringLiteral("Потвърждение"),
-                             QStringLiteral("Наистина ли искате да изчистите запаметените ID-та?"))) {
+    if (!prompter.ask_yes_no(
+            QStringLiteral("Потвърждение"),
+            QStringLiteral("Наистина ли искате да изчистите запаметените ID-та?"))) {
         return;
     }
     {

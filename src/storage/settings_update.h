@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+#include <optional>
+
 #include "model/app_state.h"
 #include "model/time_base.h"
 #include "seams/operator_ui.h"
-
-#include <QString>
-
-#include <functional>
-#include <optional>
 
 namespace vedrikon {
 
@@ -61,8 +60,8 @@ using ConfigSaver = std::function<bool()>;
 void save_settings(AppState& state, Prompter& prompter, const ConfigSaver& save_config,
                    const SettingsFields& fields, const std::function<void()>& close_dialog);
 
-// "🗑️ Изчисти ID-тата": asks; on Yes empties actual_device_ids (in memory and in config),
-// writes the file, tells the operator and then closes the dialog. On No nothing happens.
+// "🗑️ Изчисти ID-тата": asks; on Yes empties actual_device_ids (in memory and in
+// config), writes the file, tells the operator and then closes the dialog. On No nothing happens.
 void clear_actual_ids(AppState& state, Prompter& prompter, const ConfigSaver& save_config,
                       const std::function<void()>& close_dialog);
 
