@@ -67,8 +67,11 @@ InstructionsWindow::InstructionsWindow(ExportHandler export_txt, ExportHandler e
     instructions_text->setAccessibleName(QStringLiteral("Ръководство за работа"));
     instructions_text->setFont(arial(11));
     instructions_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    instructions_text->setWordWrapMode(QTextOption::WordWrap);
+    // Words wrap at their boundaries; a word longer than the line (the rules) breaks
+    // where the line ends, so the text never needs a horizontal scroll bar.
+    instructions_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     instructions_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    instructions_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     instructions_text->document()->setDocumentMargin(15);
     instructions_text->setMinimumHeight(instructions_text->fontMetrics().lineSpacing() * 30 / 2);
     auto* middle = new QVBoxLayout;
