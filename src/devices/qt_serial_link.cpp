@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QMetaEnum>
-
 #include <stdexcept>
 
 #if defined(Q_OS_WIN)
@@ -48,7 +47,9 @@ QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
     }
 }
 
-QtSerialLink::~QtSerialLink() { close(); }
+QtSerialLink::~QtSerialLink() {
+    close();
+}
 
 void QtSerialLink::fail(const QString& prefix) {
     const QString text = prefix + serial_error_text(*port_);
