@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #elif defined(Q_OS_UNIX)
 #include <termios.h>
