@@ -194,19 +194,19 @@ void lay_out(const PdfDocument& document, QTextDocument& doc) {
 }  // namespace
 
 void write_pdf(const PdfDocument& document, const QString& path, const QString& title) {
-    QTextDocument doc;
-    doc.setUndoRedoEnabled(false);
-    doc.setDocumentMargin(0);
-    lay_out(document, doc);
-
     const QPageLayout page(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                            QMarginsF(page_margin, page_margin, page_margin, page_margin),
                            QPageLayout::Point);
     const QRectF body = page.paintRect(QPageLayout::Point);
     const double px_per_pt = qt_defaultDpiY() / 72.0;
+
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setDocumentMargin(0);
     // A page size makes the document paginated: print() then draws it as laid out,
-    // without adding page numbers.
+    // without adding page numbers. Set first, so the text is laid out once.
     doc.setPageSize(QSizeF(body.width() * px_per_pt, body.height() * px_per_pt));
+    lay_out(document, doc);
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
