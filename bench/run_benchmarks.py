@@ -71,8 +71,45 @@ def bench_startup(build, repeats=7):
     }
 
 
+def bench_export(build, repeats=3):
+    exe = build / "bench" / "vedrikon_bench_export"
+    reference = ROOT / "bench" / "reportlab_reference.py"
+    runs = {"text": [], "pdf": [], "reference": []}
+    for _ in range(repeats):
+        with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
+            for mode in ("text", "pdf"):
+                figures, _ = run_program(exe, cwd, {"VEDRIKON_BENCH_MODE": mode})
+                runs[mode].append(figures)
+            # The same log, the same layout, laid out by ReportLab in the same run.
+            out = subprocess.run(["/usr/bin/python3", str(reference), "log.txt", "reference.pdf"],
+                                 cwd=cwd, check=True, capture_output=True, text=True)
+            runs["reference"].append(json.loads(out.stdout))
+
+    def median(mode, key):
+        return statistics.median(r[key] for r in runs[mode])
+
+    text_s, pdf_s, ref_s = median("text", "seconds"), median("pdf", "seconds"), median("reference", "seconds")
+    pdf_peak, ref_peak = median("pdf", "peak_rss_mb"), median("reference", "peak_rss_mb")
+    ratio = ref_s / pdf_s
+    print(f"export of 10,000 lines: text {text_s:.3f} s (peak {median('text', 'peak_rss_mb'):.1f} MB); "
+          f"PDF {pdf_s:.3f} s (peak {pdf_peak:.1f} MB); ReportLab {ref_s:.3f} s (peak {ref_peak:.1f} MB); "
+          f"PDF {ratio:.2f}x faster than the reference")
+    return {
+        "text_s": figure(round(text_s, 4), None, "s", True),
+        "text_peak_rss_mb": figure(round(median("text", "peak_rss_mb"), 1), "< 150", "MB",
+                                   median("text", "peak_rss_mb") < 150),
+        "pdf_s": figure(round(pdf_s, 3), None, "s", True, f"median of {repeats} runs"),
+        "pdf_peak_rss_mb": figure(round(pdf_peak, 1), "< 150", "MB", pdf_peak < 150,
+                                  "whole process, Qt included"),
+        "reference_reportlab_s": figure(round(ref_s, 3), None, "s", True),
+        "reference_reportlab_peak_rss_mb": figure(round(ref_peak, 1), None, "MB", True),
+        "pdf_speedup_vs_reference": figure(round(ratio, 2), ">= 3", "x", ratio >= 3),
+    }
+
+
 BENCHMARKS = {
     "startup_log": bench_startup,
+    "export": bench_export,
 }
 
 
