@@ -43,6 +43,7 @@ class SqliteStatement {
     // Ready to run again with new values.
     void reset();
 
+    int column_count() const;
     bool is_null(int column) const;
     std::int64_t integer(int column) const;
     QString text(int column) const;
