@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <thread>
 
 #include "model/roster.h"
 #include "storage/database_fixture.h"
@@ -324,6 +325,25 @@ TEST_F(DatabaseTest, UsesAfterCloseFailAndAreReported) {
                           "   ⚠️ Грешка при запис на Device 1 в базата: "
                           "базата данни е затворена")});
     EXPECT_EQ(value("SELECT COUNT(*) FROM sync_logs"), "0");
+}
+
+TEST_F(DatabaseTest, WorkersAndTheUiThreadShareTheConnection) {
+    ASSERT_TRUE(setup());
+    testing::RecordingUi worker_ui;
+    std::thread worker([&] {
+        for (int i = 0; i < 20; ++i)
+            database.update_device_in_db(worker_ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"),
+                                         i, i, true);
+    });
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 20; ++i) {
+        database.log_sync_error(6, QStringLiteral("COM4"), i, i, QStringLiteral("e"));
+        database.load_statistics(ui);
+    }
+    worker.join();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(value("SELECT sync_count FROM devices WHERE device_id = 5"), "20");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM sync_logs"), "40");
 }
 
 TEST(SqliteConnection, WaitsForABusyFileInsteadOfFailingAtOnce) {
