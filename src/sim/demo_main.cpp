@@ -21,8 +21,8 @@ void print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// Ctrl+C, a closed terminal or a kill end the demo the way closing the window does:
-// the event loop stops and the stations are shut down, so no terminal or lock file stays.
+// Ctrl+C, a closed terminal or a kill end the event loop (status 128 + signal) and the
+// stations are shut down as after the window closes, so no terminal or lock file stays.
 // The signals are blocked in every thread and taken by one waiting thread instead.
 class SignalQuitter {
 public:
@@ -34,8 +34,12 @@ public:
             for (;;) {
                 int signal = 0;
                 if (sigwait(&signals_, &signal) != 0 || signal == SIGUSR1) return;
+                // exit(), not quit(): quit() would ask the window, whose close question
+                // nobody at a terminal that sent a signal is there to answer.
                 if (QCoreApplication* app = QCoreApplication::instance()) {
-                    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        app, [signal] { QCoreApplication::exit(128 + signal); },
+                        Qt::QueuedConnection);
                 }
             }
         });
