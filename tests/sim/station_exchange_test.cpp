@@ -113,6 +113,22 @@ TEST(SimulatedStationExchange, EveryFaultEndsCleanlyAndLeavesNothingOpen) {
     EXPECT_EQ(open_descriptors(), before_course);
 }
 
+TEST(SimulatedStationExchange, ManyOpeningsLeaveNoDescriptor) {
+    SimTestContext t(course_of({{1, FaultMode::none}, {2, FaultMode::flood}}));
+    const int before = open_descriptors();
+    for (int round = 0; round < 100; ++round) {
+        for (const int id : {1, 2}) {
+            auto link = t.course.facility().open(t.course.port_name(id), SerialSettings{});
+            link->write("GET_ID\n");
+            link->flush();
+            link->read(link->bytes_waiting());
+            link->discard_input();
+            if (round % 2 == 0) link->close();  // otherwise the destructor closes
+        }
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST(SimulatedStationExchange, PortUnpluggedMidExchangeFailsClosesAndDisappears) {
     SimTestContext t(course_of({{9, FaultMode::unplug}}));
     const QString port = t.course.port_name(9);
