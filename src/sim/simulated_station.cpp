@@ -27,7 +27,7 @@ using Steady = std::chrono::steady_clock;
 
 // How often the station looks at its port while nobody has it open, and how long it waits
 // for bytes while somebody has.
-constexpr std::chrono::milliseconds idle_tick{5};
+constexpr std::chrono::milliseconds idle_tick{10};
 constexpr int busy_poll_ms = 5;
 // Chatter a flooding station keeps queued at most, so it fills the terminal as fast as
 // the reader empties it without holding the whole megabyte in memory.
