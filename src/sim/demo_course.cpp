@@ -12,9 +12,19 @@ struct Slot {
     int station_id;
 };
 constexpr std::array<Slot, 13> course_slots{{
-    {u"COM12", 13}, {u"COM3", 7},  {u"COM10", 1}, {u"COM7", 14}, {u"COM5", 2},
-    {u"COM15", 10}, {u"COM6", 15}, {u"COM11", 4}, {u"COM8", 5},  {u"COM4", 9},
-    {u"COM13", 3},  {u"COM9", 6},  {u"COM14", 8},
+    {u"COM12", 13},
+    {u"COM3", 7},
+    {u"COM10", 1},
+    {u"COM7", 14},
+    {u"COM5", 2},
+    {u"COM15", 10},
+    {u"COM6", 15},
+    {u"COM11", 4},
+    {u"COM8", 5},
+    {u"COM4", 9},
+    {u"COM13", 3},
+    {u"COM9", 6},
+    {u"COM14", 8},
 }};
 // "СОМ7" with Cyrillic Es, O and Em: how some Windows installations list it.
 const QString cyrillic_com7 = QStringLiteral(u"\u0421\u041E\u041C7");
@@ -52,7 +62,9 @@ PortInfo usb_fields(const QString& name, std::size_t index) {
 
 }  // namespace
 
-std::vector<int> course_station_ids() { return {13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15}; }
+std::vector<int> course_station_ids() {
+    return {13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15};
+}
 
 CourseOptions CourseOptions::full() {
     CourseOptions options;
@@ -81,7 +93,9 @@ DemoCourse::DemoCourse(const CourseOptions& options, SerialFacility& opener)
     build(options);
 }
 
-DemoCourse::~DemoCourse() { stop(); }
+DemoCourse::~DemoCourse() {
+    stop();
+}
 
 void DemoCourse::build(const CourseOptions& options) {
     // Ports are listed in slot order; stations outside the writers' slots follow on COM16…

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <memory>
+#include <vector>
+
 #include "sim/simulated_facility.h"
 #include "sim/simulated_station.h"
 #include "sim/station_config.h"
-
-#include <QString>
-
-#include <memory>
-#include <vector>
 
 namespace vedrikon::sim {
 
@@ -41,7 +40,7 @@ std::vector<int> course_station_ids();
 // boards (20-character serial numbers). External ports are listed after the stations.
 // Destruction stops every station.
 class DemoCourse {
-public:
+  public:
     explicit DemoCourse(const CourseOptions& options = CourseOptions::full());
     DemoCourse(const CourseOptions& options, SerialFacility& opener);
     ~DemoCourse();
@@ -57,7 +56,7 @@ public:
     // Stops every station (also done by the destructor).
     void stop();
 
-private:
+  private:
     void build(const CourseOptions& options);
 
     std::unique_ptr<SimulatedFacility> facility_;

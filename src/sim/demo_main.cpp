@@ -1,18 +1,18 @@
 // vedrikon-demo: the application on a course of simulated stations.
 
-#include "app/application.h"
-#include "sim/demo_course.h"
-#include "sim/demo_options.h"
+#include <pthread.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
-
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <pthread.h>
 #include <thread>
+
+#include "app/application.h"
+#include "sim/demo_course.h"
+#include "sim/demo_options.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void print(std::FILE* stream, const QString& text) {
 // stations are shut down as after the window closes, so no terminal or lock file stays.
 // The signals are blocked in every thread and taken by one waiting thread instead.
 class SignalQuitter {
-public:
+  public:
     SignalQuitter() {
         sigemptyset(&signals_);
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&signals_, signal);
@@ -49,7 +49,7 @@ public:
         waiter_.join();
     }
 
-private:
+  private:
     sigset_t signals_;
     std::thread waiter_;
 };

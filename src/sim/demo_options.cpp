@@ -10,7 +10,8 @@ int parse_id(const QString& text, const QString& option) {
     bool ok = false;
     const int id = text.trimmed().toInt(&ok);
     if (!ok || id < 0 || id > 999) {
-        throw DemoUsageError(QStringLiteral("%1: \"%2\" is not a station ID (0-999)").arg(option, text));
+        throw DemoUsageError(
+            QStringLiteral("%1: \"%2\" is not a station ID (0-999)").arg(option, text));
     }
     return id;
 }
@@ -39,7 +40,8 @@ struct FaultRequest {
 
 FaultRequest parse_fault(const QString& value) {
     const qsizetype colon = value.indexOf(QLatin1Char(':'));
-    if (colon < 0) throw DemoUsageError(QStringLiteral("--fault: expected ID:MODE, got \"%1\"").arg(value));
+    if (colon < 0)
+        throw DemoUsageError(QStringLiteral("--fault: expected ID:MODE, got \"%1\"").arg(value));
     FaultRequest request{parse_id(value.left(colon), QStringLiteral("--fault")), FaultMode::none,
                          std::nullopt};
     QString mode = value.mid(colon + 1);

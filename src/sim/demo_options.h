@@ -1,22 +1,21 @@
 #pragma once
 
-#include "sim/demo_course.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <stdexcept>
+
+#include "sim/demo_course.h"
 
 namespace vedrikon::sim {
 
 // A command line the demo cannot run with; the message says why, in one line.
 class DemoUsageError : public std::runtime_error {
-public:
+  public:
     explicit DemoUsageError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 

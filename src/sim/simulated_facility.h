@@ -1,13 +1,12 @@
 #pragma once
 
-#include "devices/qt_serial_facility.h"
-#include "seams/serial_facility.h"
-
 #include <QString>
-
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "devices/qt_serial_facility.h"
+#include "seams/serial_facility.h"
 
 namespace vedrikon::sim {
 
@@ -18,7 +17,7 @@ class SimulatedStation;
 // the real Qt serial code on the terminal's path. The listing follows the order in which
 // ports were added; a port whose station has been unplugged is no longer listed.
 class SimulatedFacility final : public SerialFacility {
-public:
+  public:
     // Opens through `opener` (normally a QtSerialFacility) instead of the built-in one.
     explicit SimulatedFacility(SerialFacility& opener);
     SimulatedFacility();
@@ -37,7 +36,7 @@ public:
     // The path a listed name opens, or an empty text.
     QString path_of(const QString& name) const;
 
-private:
+  private:
     struct Port {
         PortInfo info;
         QString path;

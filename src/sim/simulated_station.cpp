@@ -1,23 +1,23 @@
 #include "sim/simulated_station.h"
 
-#include "sim/station_firmware.h"
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QSerialPort>
 #include <QThread>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <future>
-#include <poll.h>
-#include <pty.h>
 #include <stdexcept>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
+
+#include "sim/station_firmware.h"
 
 namespace vedrikon::sim {
 
@@ -88,7 +88,9 @@ SimulatedStation::SimulatedStation(const StationConfig& config)
     }
 }
 
-SimulatedStation::~SimulatedStation() { stop(); }
+SimulatedStation::~SimulatedStation() {
+    stop();
+}
 
 void SimulatedStation::stop() {
     stopping_ = true;

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "sim/station_clock.h"
-#include "sim/station_config.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include "sim/station_clock.h"
+#include "sim/station_config.h"
 
 class QThread;
 
@@ -25,7 +24,7 @@ namespace vedrikon::sim {
 // no descriptor, thread or lock file stays behind. Throws std::runtime_error when no
 // pseudo-terminal can be had.
 class SimulatedStation {
-public:
+  public:
     explicit SimulatedStation(const StationConfig& config);
     ~SimulatedStation();
     SimulatedStation(const SimulatedStation&) = delete;
@@ -46,7 +45,7 @@ public:
     // How far the station's clock is from the computer's local time now, in seconds.
     std::optional<double> clock_offset_seconds() const;
 
-private:
+  private:
     struct Shared;
     void run();
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "seams/clock.h"
-
 #include <cstdint>
+
+#include "seams/clock.h"
 
 namespace vedrikon::sim {
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "sim/fault_mode.h"
-
 #include <chrono>
 #include <cstddef>
+
+#include "sim/fault_mode.h"
 
 namespace vedrikon::sim {
 
 // One simulated station: who it is meant to be, and how it behaves.
 struct StationConfig {
-    int id = 1;                  // the station the course meant to put on this port
+    int id = 1;  // the station the course meant to put on this port
     FaultMode fault = FaultMode::none;
-    int wrong_id = 11;           // the ID a wrong-id station carries instead of `id`
+    int wrong_id = 11;  // the ID a wrong-id station carries instead of `id`
 
     // An Arduino restarts when its port is opened (DTR) and prints its banner once the
     // bootloader hands over, about one and a half seconds later.

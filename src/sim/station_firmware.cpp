@@ -1,7 +1,6 @@
 #include "sim/station_firmware.h"
 
 #include <QList>
-
 #include <cmath>
 #include <cstdio>
 
@@ -12,7 +11,9 @@ namespace {
 // The firmware's command buffer; a longer line without LF is dropped.
 constexpr qsizetype max_line = 128;
 
-QByteArray number(std::int64_t value) { return QByteArray::number(static_cast<qlonglong>(value)); }
+QByteArray number(std::int64_t value) {
+    return QByteArray::number(static_cast<qlonglong>(value));
+}
 
 QByteArray hh_mm_ss(int seconds) {
     char text[16];
@@ -60,8 +61,7 @@ QByteArray StationFirmware::answer(const QByteArray& command, TimePoint now) {
     const QByteArray id = number(config_.firmware_id());
     if (command == "GET_ID") return "Device ID: " + id;
     if (command == "GET_STATUS") {
-        return "STATUS:OK ID:" + id + " TIME:" + clock_text(now) +
-               " EPOCH=" + (clock_ ? "1" : "0");
+        return "STATUS:OK ID:" + id + " TIME:" + clock_text(now) + " EPOCH=" + (clock_ ? "1" : "0");
     }
     if (command.startsWith("SET_TIME:")) return set_time(command, now);
     return "ERROR:UNKNOWN_COMMAND";
@@ -80,7 +80,8 @@ QByteArray StationFirmware::set_time(const QByteArray& command, TimePoint now) {
         return "ERROR:ID_MISMATCH:" + number(config_.firmware_id());
     }
     clock_ = StationClock{static_cast<int>(*seconds), *unix_time, now};
-    return "TIME_SYNC_OK:" + number(config_.firmware_id()) + ":" + hh_mm_ss(static_cast<int>(*seconds));
+    return "TIME_SYNC_OK:" + number(config_.firmware_id()) + ":" +
+           hh_mm_ss(static_cast<int>(*seconds));
 }
 
 QByteArray StationFirmware::clock_text(TimePoint now) const {

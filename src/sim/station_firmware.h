@@ -1,12 +1,11 @@
 #pragma once
 
-#include "sim/station_clock.h"
-#include "sim/station_config.h"
-
 #include <QByteArray>
-
 #include <cstdint>
 #include <optional>
+
+#include "sim/station_clock.h"
+#include "sim/station_config.h"
 
 namespace vedrikon::sim {
 
@@ -22,7 +21,7 @@ namespace vedrikon::sim {
 //   anything else                  -> "ERROR:UNKNOWN_COMMAND"
 // Commands end with LF; a CR before it is ignored.
 class StationFirmware {
-public:
+  public:
     explicit StationFirmware(const StationConfig& config);
 
     // The ready banner "WRITER_READY:{id}" as the station sends it (fault applied).
@@ -34,7 +33,7 @@ public:
 
     const std::optional<StationClock>& clock() const { return clock_; }
 
-private:
+  private:
     QByteArray answer(const QByteArray& command, TimePoint now);
     QByteArray set_time(const QByteArray& command, TimePoint now);
     QByteArray clock_text(TimePoint now) const;

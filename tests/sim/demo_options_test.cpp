@@ -1,10 +1,10 @@
 #include "sim/demo_options.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
-
-#include <gtest/gtest.h>
 
 namespace vedrikon::sim {
 namespace {
@@ -20,9 +20,9 @@ TEST(DemoOptions, ReadsStationsFaultsAndPorts) {
     EXPECT_FALSE(defaults.help);
     EXPECT_EQ(ids_of(defaults.course), course_station_ids());
 
-    const DemoOptions options = parse_demo_options(
-        {"--stations", "13,1,2", "--fault", "2:silent", "--fault=13:wrong-id=7",
-         "--port", "COM20=/dev/ttyUSB0", "--port=COM21=/tmp/a=b"});
+    const DemoOptions options =
+        parse_demo_options({"--stations", "13,1,2", "--fault", "2:silent", "--fault=13:wrong-id=7",
+                            "--port", "COM20=/dev/ttyUSB0", "--port=COM21=/tmp/a=b"});
     EXPECT_EQ(ids_of(options.course), (std::vector<int>{13, 1, 2}));
     EXPECT_EQ(options.course.stations[2].fault, FaultMode::silent);
     EXPECT_EQ(options.course.stations[0].fault, FaultMode::wrong_id);
@@ -40,20 +40,33 @@ TEST(DemoOptions, ReadsStationsFaultsAndPorts) {
 
 TEST(DemoOptions, RefusesWhatItCannotRun) {
     const std::vector<QStringList> bad = {
-        {"--frobnicate"}, {"-x"}, {"COM3"}, {"--stations"}, {"--stations", "1,x"},
-        {"--stations", "1,1"}, {"--stations", "-1"}, {"--stations", ""},
-        {"--fault", "3"}, {"--fault", "3:melting"}, {"--fault", "12:silent"},
-        {"--stations", "none", "--fault", "1:late"}, {"--port", "COM3"}, {"--port", "=/dev/x"},
-        {"--port", "COM3="}, {"--help=yes"},
+        {"--frobnicate"},
+        {"-x"},
+        {"COM3"},
+        {"--stations"},
+        {"--stations", "1,x"},
+        {"--stations", "1,1"},
+        {"--stations", "-1"},
+        {"--stations", ""},
+        {"--fault", "3"},
+        {"--fault", "3:melting"},
+        {"--fault", "12:silent"},
+        {"--stations", "none", "--fault", "1:late"},
+        {"--port", "COM3"},
+        {"--port", "=/dev/x"},
+        {"--port", "COM3="},
+        {"--help=yes"},
     };
     for (const QStringList& arguments : bad) {
-        EXPECT_THROW(parse_demo_options(arguments), DemoUsageError) << arguments.join(' ').toStdString();
+        EXPECT_THROW(parse_demo_options(arguments), DemoUsageError)
+            << arguments.join(' ').toStdString();
     }
 }
 
 // The built program, next to the test binary's folder.
 QString demo_program() {
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../vedrikon-demo").absoluteFilePath();
+    return QFileInfo(QCoreApplication::applicationDirPath() + "/../vedrikon-demo")
+        .absoluteFilePath();
 }
 
 TEST(DemoProgram, HelpAndUnknownOptions) {

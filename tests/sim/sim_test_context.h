@@ -1,16 +1,15 @@
 #pragma once
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <initializer_list>
+
 #include "model/app_context.h"
 #include "sim/demo_course.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "support/recording_ui.h"
-
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <filesystem>
-#include <initializer_list>
 
 namespace vedrikon::testing {
 
@@ -51,7 +50,8 @@ inline sim::CourseOptions course_of(
 // Descriptors this process has open now.
 inline int open_descriptors() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
         ++count;
     }
     return count;

@@ -1,16 +1,14 @@
 // The time-set exchange end to end: simulated stations on pseudo-terminals, the real Qt
 // serial code and the real waits (about five seconds per exchange).
 
-#include "devices/time_set_exchange.h"
-
-#include "sim_test_context.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include "devices/time_set_exchange.h"
+#include "sim_test_context.h"
 
 namespace vedrikon {
 namespace {
@@ -40,15 +38,14 @@ TEST(SimulatedStationExchange, TimeSetPutsTheExactCommandOnTheWireAndSetsTheCloc
     EXPECT_LT(std::abs(*offset), 1.0);
     EXPECT_EQ(result.device_info, "Device 13");
     // The banner arrives during the second wait: shown, not classified.
-    EXPECT_EQ(t.ui.log, (QStringList{"   🔍 Опит 1: Отваряне на " + port + "...",
-                                     "   ✅ Портът е отворен успешно",
-                                     "   📥 Получено INIT: WRITER_READY:13",
-                                     "   📤 Изпращане: " + QString::fromLatin1(command.trimmed()),
-                                     "   ⏳ Чакане за отговор...",
-                                     "   📥 Получен отговор: TIME_SYNC_OK:13:" +
-                                         seconds_to_time(result.sent->time_seconds),
-                                     "   ✅ Device ID съвпада: 13",
-                                     "   🔒 Портът е затворен"}));
+    EXPECT_EQ(t.ui.log,
+              (QStringList{"   🔍 Опит 1: Отваряне на " + port + "...",
+                           "   ✅ Портът е отворен успешно", "   📥 Получено INIT: WRITER_READY:13",
+                           "   📤 Изпращане: " + QString::fromLatin1(command.trimmed()),
+                           "   ⏳ Чакане за отговор...",
+                           "   📥 Получен отговор: TIME_SYNC_OK:13:" +
+                               seconds_to_time(result.sent->time_seconds),
+                           "   ✅ Device ID съвпада: 13", "   🔒 Портът е затворен"}));
 }
 
 // Every kind of station at once, each exchange on its own thread, and no descriptor or
@@ -89,8 +86,8 @@ TEST(SimulatedStationExchange, EveryFaultEndsCleanlyAndLeavesNothingOpen) {
             threads.push_back(QThread::create([&, i] {
                 WorkerSleeper sleeper;
                 const AppContext ctx = t.ctx.with_worker_ui(uis[i], uis[i], sleeper);
-                results[i] = sync_single_device(ctx, cases[i].device_id,
-                                                 t.course.port_name(cases[i].id));
+                results[i] =
+                    sync_single_device(ctx, cases[i].device_id, t.course.port_name(cases[i].id));
             }));
             threads.back()->start();
         }
@@ -168,8 +165,8 @@ TEST(SimulatedStationExchange, BusyPortIsRefusedByTheLockAndNeverOpened) {
     // Stopping releases the holder's lock file.
     const QString lock_name = "LCK.." + t.course.station(10)->path().mid(5).replace('/', '_');
     t.course.stop();
-    for (const QString& folder : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"),
-                                  QDir::tempPath()}) {
+    for (const QString& folder :
+         {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QDir::tempPath()}) {
         EXPECT_FALSE(QDir(folder).exists(lock_name)) << folder.toStdString();
     }
 }

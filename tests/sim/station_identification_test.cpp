@@ -1,11 +1,10 @@
 // Identification end to end: simulated stations on pseudo-terminals, the real Qt serial
 // code and the real waits (about five seconds per port).
 
-#include "devices/device_identification.h"
-
-#include "sim_test_context.h"
-
 #include <gtest/gtest.h>
+
+#include "devices/device_identification.h"
+#include "sim_test_context.h"
 
 namespace vedrikon {
 namespace {
@@ -46,8 +45,11 @@ TEST(SimulatedStationIdentification, SilentForeignAndDuplicateIds) {
     EXPECT_EQ(t.state.discovered_devices.at(3).port, three) << "the later port's record";
 
     const QStringList& log = t.ui.log;
-    EXPECT_TRUE(log.contains("   ⚠️ Не можа да се определи ID на устройството"));
-    EXPECT_TRUE(log.contains("   ⚠️ Открит е ID 11, но не е в списъка с устройства!"));
+    EXPECT_TRUE(log.contains(
+        "   ⚠️ Не можа да се определи ID на устройството"));
+    EXPECT_TRUE(
+        log.contains("   ⚠️ Открит е ID 11, но не е в списъка с "
+                     "устройства!"));
     EXPECT_EQ(log.count("   ✅ Открит ID чрез GET_ID: 3"), 2);
     EXPECT_EQ(log.count("   ✅ Разпознато устройство: Device 3 [бл:6] (ID:3)"), 2);
     EXPECT_TRUE(log.contains("   ✅ Открити устройства: 1"));
