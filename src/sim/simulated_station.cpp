@@ -10,9 +10,9 @@
 #include <QThread>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -44,6 +44,10 @@ struct SimulatedStation::Shared {
     mutable std::mutex mutex;
     StationFirmware firmware;
     QByteArray received;
+    // The thread has started (and a busy station's holder has tried its open).
+    std::condition_variable started_changed;
+    bool started = false;
+    QString holder_error;
 };
 
 SimulatedStation::SimulatedStation(const StationConfig& config)
@@ -64,23 +68,30 @@ SimulatedStation::SimulatedStation(const StationConfig& config)
 
     // A busy station's port is held by "another program" from the start: a serial port
     // opened on the station's own thread, so the tool's open meets Qt's lock.
-    auto ready = std::make_shared<std::promise<QString>>();
-    std::future<QString> holder_opened = ready->get_future();
-    thread_ = QThread::create([this, ready] {
+    thread_ = QThread::create([this] {
         std::unique_ptr<QSerialPort> holder;
+        QString holder_error;
         if (config_.fault == FaultMode::busy) {
             holder = std::make_unique<QSerialPort>(path_);
-            if (!holder->open(QIODevice::ReadWrite)) {
-                ready->set_value(holder->errorString());
-                return;
-            }
+            if (!holder->open(QIODevice::ReadWrite)) holder_error = holder->errorString();
         }
-        ready->set_value(QString());
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->started = true;
+            shared_->holder_error = holder_error;
+        }
+        shared_->started_changed.notify_all();
+        if (!holder_error.isEmpty()) return;
         run();
         if (holder) holder->close();
     });
     thread_->start();
-    const QString holder_error = holder_opened.get();
+    QString holder_error;
+    {
+        std::unique_lock lock(shared_->mutex);
+        shared_->started_changed.wait(lock, [this] { return shared_->started; });
+        holder_error = shared_->holder_error;
+    }
     if (!holder_error.isEmpty()) {
         stop();
         throw std::runtime_error("cannot hold " + path_.toStdString() + ": " +

@@ -17,6 +17,9 @@ int threads_running() {
 }
 
 TEST(DemoCourse, ListsTheThirteenWritersAsWindowsPortsOutOfIdOrder) {
+    // A first station lets the runtime start whatever helper threads it keeps for good
+    // (a sanitizer's, for one); the count is taken after it.
+    DemoCourse(CourseOptions{{StationConfig{}}, false, {}});
     const int threads_before = threads_running();
     {
         DemoCourse course;
