@@ -85,6 +85,7 @@ SimulatedStation::SimulatedStation(const StationConfig& config)
         run();
         if (holder) holder->close();
     });
+    thread_->setObjectName(QStringLiteral("sim-station"));  // the system's name for the thread
     thread_->start();
     QString holder_error;
     {

@@ -3,24 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "devices/port_names.h"
 
 namespace vedrikon::sim {
 namespace {
 
-int threads_running() {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
-                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                .size());
+// Threads of this process named as station threads. A joined thread may linger in the
+// system's list for a moment after QThread::wait returns, so the count may be awaited.
+int station_threads(std::chrono::milliseconds settle = std::chrono::milliseconds{0}) {
+    const auto deadline = std::chrono::steady_clock::now() + settle;
+    for (;;) {
+        int count = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sim-station")
+                ++count;
+        }
+        if (count == 0 || std::chrono::steady_clock::now() >= deadline) return count;
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
 }
 
 TEST(DemoCourse, ListsTheThirteenWritersAsWindowsPortsOutOfIdOrder) {
-    // A first station lets the runtime start whatever helper threads it keeps for good
-    // (a sanitizer's, for one); the count is taken after it.
-    DemoCourse(CourseOptions{{StationConfig{}}, false, {}});
-    const int threads_before = threads_running();
+    ASSERT_EQ(station_threads(), 0);
     {
         DemoCourse course;
         const std::vector<PortInfo> ports = course.facility().list_ports();
@@ -50,9 +61,9 @@ TEST(DemoCourse, ListsTheThirteenWritersAsWindowsPortsOutOfIdOrder) {
         }
         EXPECT_EQ(vendors, (std::set<int>{0x0403, 0x1A86, 0x2341}));
         EXPECT_GT(without_serial, 0);
-        EXPECT_GT(threads_running(), threads_before);
+        EXPECT_EQ(station_threads(), 13);
     }
-    EXPECT_EQ(threads_running(), threads_before);
+    EXPECT_EQ(station_threads(std::chrono::seconds{1}), 0);
 }
 
 TEST(DemoCourse, ChosenStationsLatinNamesAndExternalPorts) {
