@@ -4,7 +4,7 @@ namespace vedrikon::testing {
 namespace {
 
 class ScriptedLink final : public SerialLink {
-public:
+  public:
     ScriptedLink(ScriptedSerial& facility, const QString& name, ScriptedSerial::Station station)
         : facility_(facility), station_(std::move(station)), pending_(station_.on_open) {
         facility_.link_opened(
@@ -52,7 +52,7 @@ public:
         if (station_.close_fails) throw SerialError(QStringLiteral("close failed"));
     }
 
-private:
+  private:
     ScriptedSerial& facility_;
     ScriptedSerial::Station station_;
     QByteArray pending_;
@@ -96,13 +96,17 @@ std::unique_ptr<SerialLink> ScriptedSerial::open(const QString& name,
     std::unique_lock lock(mutex_);
     const auto it = stations_.find(name);
     if (it == stations_.end()) {
-        throw SerialError(QStringLiteral("No such file or directory"));
+        throw SerialError(QStringLiteral("could not open port %1: No such file or directory "
+                                         "(DeviceNotFoundError)")
+                              .arg(name));
     }
     Station station = it->second;
     const int count = ++opens_[name];
     if (station.open_error) throw SerialError(*station.open_error);
     if (station.opens_before_failure >= 0 && count > station.opens_before_failure) {
-        throw SerialError(QStringLiteral("No such file or directory"));
+        throw SerialError(QStringLiteral("could not open port %1: No such file or directory "
+                                         "(DeviceNotFoundError)")
+                              .arg(name));
     }
     if (station.close_fails_from > 0 && count >= station.close_fails_from) {
         station.close_fails = true;
@@ -140,8 +144,7 @@ void ScriptedSerial::deliver(const QString& name, const QByteArray& bytes) {
 }
 
 void ScriptedSerial::link_opened(const QString& name,
-                                 std::function<void(const QByteArray&)> receiver,
-                                 const void* key) {
+                                 std::function<void(const QByteArray&)> receiver, const void* key) {
     std::lock_guard lock(mutex_);
     receivers_.push_back(Receiver{name, key, std::move(receiver)});
 }
