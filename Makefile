@@ -35,5 +35,9 @@ SANITIZE_TYPE ?= RelWithDebInfo
 sanitize: bootstrap
 	@bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS)
 
+# Debian package of the program, its menu entry and icon: $(BUILD)/vedrikon_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD)
