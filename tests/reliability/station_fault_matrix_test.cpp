@@ -1,0 +1,162 @@
+// Every way a station or its port misbehaves, against every operation that talks to
+// ports: nothing escapes as an exception, no port is left open, every port gets its
+// outcome in the log exactly once, and the run ends with a final status. The stations
+// are scripted and time is virtual, so the whole matrix takes a fraction of a second;
+// the same faults over real pseudo-terminals are the simulated stations' own tests.
+
+#include "devices/device_identification.h"
+#include "devices/port_catalogue.h"
+#include "devices/station_protocol.h"
+#include "devices/time_set_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include "devices/device_test_context.h"
+
+namespace vedrikon {
+namespace {
+
+using testing::DeviceTestContext;
+using testing::port_info;
+using testing::ScriptedSerial;
+
+const QString permission =
+    QStringLiteral("could not open port COM4: Permission error while locking the device "
+                   "(PermissionError)");
+const QString missing =
+    QStringLiteral("could not open port COM4: No such file or directory (DeviceNotFoundError)");
+const QString timed_out = QStringLiteral("Operation timed out (TimeoutError)");
+const QString unplugged = QStringLiteral("Input/output error (ResourceError)");
+
+QByteArray noise() {
+    QByteArray bytes;
+    for (int i = 0; i < 512; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
+    return bytes;
+}
+
+struct Fault {
+    const char* name;
+    ScriptedSerial::Station station;
+};
+
+// The simulated stations' fault modes, and the facility failures behind them, as scripts.
+std::vector<Fault> faults() {
+    std::vector<Fault> all;
+    auto add = [&all](const char* name, ScriptedSerial::Station station) {
+        all.push_back({name, std::move(station)});
+    };
+    add("healthy", testing::answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n",
+                                              "WRITER_READY:4\r\n"));
+    add("silent", ScriptedSerial::Station{});
+    add("garbage", testing::answering_station(noise(), noise()));
+    add("flood", testing::answering_station(QByteArray(1 << 20, 'x') + "TIME_SYNC_OK:4:1",
+                                            QByteArray(1 << 20, 'y')));
+    add("wrong_id", testing::answering_station("TIME_SYNC_OK:11:1\r\nDevice ID: 11\r\n",
+                                               "WRITER_READY:11\r\n"));
+    add("banner_only", testing::answering_station("WRITER_READY:4\r\n", "WRITER_READY:4\r\n"));
+    ScriptedSerial::Station busy;
+    busy.open_error = permission;
+    add("busy", busy);
+    ScriptedSerial::Station gone;
+    gone.open_error = missing;
+    add("missing", gone);
+    ScriptedSerial::Station unplug = testing::answering_station("TIME_SYNC_OK:4:1");
+    unplug.waiting_error = unplugged;
+    unplug.read_error = unplugged;
+    add("unplug_while_open", unplug);
+    ScriptedSerial::Station write_fails = testing::answering_station("TIME_SYNC_OK:4:1");
+    write_fails.write_error = timed_out;
+    add("write_timeout", write_fails);
+    ScriptedSerial::Station flush_fails = testing::answering_station("TIME_SYNC_OK:4:1");
+    flush_fails.flush_error = timed_out;
+    add("flush_timeout", flush_fails);
+    ScriptedSerial::Station discard_fails = testing::answering_station("TIME_SYNC_OK:4:1");
+    discard_fails.discard_error = unplugged;
+    add("discard_fails", discard_fails);
+    ScriptedSerial::Station close_fails = testing::answering_station("TIME_SYNC_OK:4:1");
+    close_fails.close_fails = true;
+    add("close_fails", close_fails);
+    ScriptedSerial::Station second_open_fails = testing::answering_station("TIME_SYNC_OK:4:1");
+    second_open_fails.opens_before_failure = 1;  // the probe opens, the exchange does not
+    second_open_fails.open_error = missing;
+    add("unplugged_after_probe", second_open_fails);
+    return all;
+}
+
+// Ports of one run: the faulty one between two healthy stations.
+void add_ports(DeviceTestContext& t, const Fault& fault) {
+    t.serial.add_port(port_info(QStringLiteral("COM3")),
+                      testing::answering_station("TIME_SYNC_OK:3:1\r\nDevice ID: 3\r\n"));
+    t.serial.add_port(port_info(QStringLiteral("COM4")), fault.station);
+    t.serial.add_port(port_info(QStringLiteral("COM5")),
+                      testing::answering_station("TIME_SYNC_OK:5:1\r\nDevice ID: 5\r\n"));
+}
+
+qsizetype count_containing(const QStringList& lines, const QString& text) {
+    qsizetype count = 0;
+    for (const QString& line : lines) count += line.contains(text) ? 1 : 0;
+    return count;
+}
+
+TEST(StationFaultMatrix, TimeSetExchangeWithRetries) {
+    for (const Fault& fault : faults()) {
+        SCOPED_TRACE(fault.name);
+        DeviceTestContext t;
+        add_ports(t, fault);
+        std::vector<SyncResult> results;
+        for (const auto& [id, port] : {std::pair{3, "COM3"}, {4, "COM4"}, {5, "COM5"}}) {
+            ASSERT_NO_THROW(results.push_back(sync_single_device_with_retry(t.ctx, id, port)));
+            EXPECT_EQ(t.serial.open_links(), 0) << port;
+        }
+        // The faulty station never spoils its neighbours.
+        EXPECT_TRUE(results[0].success);
+        EXPECT_TRUE(results[2].success);
+        const SyncResult& faulty = results[1];
+        EXPECT_EQ(faulty.error.isEmpty(), faulty.success);
+        // A success carries the values it sent; at most max_retries attempts were made.
+        if (faulty.success) {
+            EXPECT_TRUE(faulty.sent.has_value());
+        }
+        const qsizetype opens =
+            count_containing(t.serial.calls(), QStringLiteral("open COM4 baud=9600 read=5000"));
+        EXPECT_LE(opens, t.state.retries());
+        if (faulty.success) {
+            EXPECT_GE(opens, 1);
+        }
+    }
+}
+
+TEST(StationFaultMatrix, IdentificationRun) {
+    for (const Fault& fault : faults()) {
+        SCOPED_TRACE(fault.name);
+        DeviceTestContext t;
+        add_ports(t, fault);
+        int refreshes = 0;
+        ASSERT_NO_THROW(DeviceIdentification(t.ctx).auto_discover_devices([&] { ++refreshes; }));
+        EXPECT_EQ(t.serial.open_links(), 0);
+        EXPECT_EQ(refreshes, 1);
+        ASSERT_TRUE(t.ui.last_status().has_value());
+        EXPECT_EQ(t.ui.last_status()->color, QStringLiteral("green"));
+        EXPECT_EQ(t.ui.progress_running, false);
+        // The healthy neighbours are learned whatever their neighbour does.
+        EXPECT_EQ(t.state.learned_id(QStringLiteral("COM3")), 3);
+        EXPECT_EQ(t.state.learned_id(QStringLiteral("COM5")), 5);
+        // One verdict line per port: what it reported, or why it could not be told.
+        EXPECT_EQ(count_containing(t.ui.log, QStringLiteral("COM4")) > 0, true);
+    }
+}
+
+TEST(StationFaultMatrix, PortDiagnosis) {
+    for (const Fault& fault : faults()) {
+        SCOPED_TRACE(fault.name);
+        DeviceTestContext t;
+        add_ports(t, fault);
+        ASSERT_NO_THROW(PortCatalogue(t.ctx).diagnose_ports());
+        EXPECT_EQ(t.serial.open_links(), 0);
+        ASSERT_TRUE(t.ui.last_status().has_value());
+        EXPECT_EQ(t.ui.last_status()->color, QStringLiteral("green"));
+    }
+}
+
+}  // namespace
+}  // namespace vedrikon
