@@ -1,0 +1,156 @@
+// The stores under faults from outside the program: another program holding the database's
+// write lock, the configuration file replaced while the program runs, and thousands of
+// generated configuration files. The program keeps running, says what happened, and
+// loses nothing it had stored.
+
+#include "storage/config_file.h"
+#include "storage/device_database.h"
+#include "storage/sqlite_connection.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/storage_folder.h"
+#include "support/recording_ui.h"
+#include "support/virtual_time.h"
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace vedrikon {
+namespace {
+
+using testing::RecordingUi;
+using testing::StorageFolder;
+using testing::VirtualTime;
+
+int success_rows() {
+    SqliteConnection db(QStringLiteral("data/rfid_database.db"));
+    SqliteStatement query = db.prepare("SELECT COUNT(*) FROM sync_logs WHERE status = 'SUCCESS'");
+    return query.step() ? query.text(0).toInt() : -1;
+}
+
+struct Stores {
+    StorageFolder folder;
+    AppState state;
+    VirtualTime time;
+    RecordingUi ui;
+    DeviceDatabase database{state, time};
+    ConfigFile config{state};
+};
+
+TEST(StorageFaults, AWriteLockHeldBrieflyByAnotherProgramIsWaitedFor) {
+    Stores s;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(s.database.setup_database(s.ui));
+    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM3"), QStringLiteral("Device 1"), 10, 20);
+
+    SqliteConnection other(QStringLiteral("data/rfid_database.db"));
+    other.execute("BEGIN EXCLUSIVE");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.execute("COMMIT");
+    });
+    s.database.update_device_in_db(s.ui, 2, QStringLiteral("COM4"), QStringLiteral("Device 2"), 11, 21);
+    release.join();
+    ::testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(s.ui.log.join('\n').contains(QStringLiteral("⚠️"))) << s.ui.log.join('\n').toStdString();
+    EXPECT_EQ(success_rows(), 2);
+}
+
+TEST(StorageFaults, AWriteLockHeldForGoodFailsOneRecordAndKeepsEveryEarlierOne) {
+    Stores s;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(s.database.setup_database(s.ui));
+    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM3"), QStringLiteral("Device 1"), 10, 20);
+    {
+        SqliteConnection other(QStringLiteral("data/rfid_database.db"));
+        other.execute("BEGIN EXCLUSIVE");
+        // One record under the lock: it waits out the busy time-out once, then fails.
+        s.database.update_device_in_db(s.ui, 2, QStringLiteral("COM4"), QStringLiteral("Device 2"), 11, 21);
+        other.execute("ROLLBACK");
+    }
+    // Once the other program lets go, recording works again.
+    s.database.update_device_in_db(s.ui, 4, QStringLiteral("COM6"), QStringLiteral("Device 4"), 13, 23);
+    ::testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(s.ui.log.size(), 3);
+    EXPECT_TRUE(s.ui.log[1].startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 2 в базата: ")));
+    EXPECT_TRUE(s.ui.log[1].contains(QStringLiteral("locked"))) << s.ui.log[1].toStdString();
+    EXPECT_EQ(success_rows(), 2);  // stations 1 and 4; the locked one left nothing half-done
+}
+
+TEST(StorageFaults, AConfigurationFileReplacedWhileRunningIsOverwrittenWithWhatWasKnown) {
+    Stores s;
+    ::testing::internal::CaptureStdout();
+    s.config.load_config();
+    s.state.actual_device_ids.set(QStringLiteral("COM7"), 14);
+    ASSERT_TRUE(s.config.save_config());
+    const std::vector<QByteArray> replacements = {
+        "{ not json", "[1, 2, 3]", "", "{\"baud_rate\": \"fast\"}", QByteArray(4096, '\xff')};
+    for (const QByteArray& replacement : replacements) {
+        SCOPED_TRACE(replacement.left(20).toStdString());
+        StorageFolder::write(QStringLiteral("data/config.json"), replacement);
+        s.state.actual_device_ids.set(QStringLiteral("COM8"), 3);
+        s.config.save_port_mapping();
+
+        AppState reloaded;
+        ConfigFile(reloaded).load_config();
+        EXPECT_EQ(reloaded.learned_id(QStringLiteral("COM7")), 14);
+        EXPECT_EQ(reloaded.learned_id(QStringLiteral("COM8")), 3);
+    }
+    ::testing::internal::GetCapturedStdout();
+}
+
+// Configuration files as an editor, a crash or another program could leave them: valid
+// JSON with values of every type under the known keys, and broken text.
+QByteArray generated_config(std::mt19937& random) {
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    static const char* keys[] = {"baud_rate", "base_year", "actual_device_ids", "port_device_mapping",
+                                 "device_assignments", "timeout", "auto_sync", "other"};
+    static const char* values[] = {"9600", "-1", "0", "2147483648", "1e308", "2025", "1900",
+                                   "\"2030\"", "null", "true", "[]", "{}", "{\"COM3\": 5}",
+                                   "{\"COM3\": \"x\", \"\": -7}", "[1, {\"a\": 2}]", "\"СОМ7\"",
+                                   "99999999999999999999", "{\"COM4\": 1e9}"};
+    QByteArray text = "{";
+    const int count = pick(0, 6);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ", ";
+        text += QByteArray("\"") + keys[pick(0, 7)] + "\": " + values[pick(0, 17)];
+    }
+    text += "}";
+    if (pick(0, 5) == 0) text.truncate(pick(0, static_cast<int>(text.size())));  // cut short
+    if (pick(0, 9) == 0) text.insert(pick(0, static_cast<int>(text.size())), "\xc3\x28");
+    return text;
+}
+
+TEST(StorageFaults, GeneratedConfigurationFilesLoadAndSaveWithoutLoss) {
+    std::mt19937 random(20250301);
+    StorageFolder folder;
+    for (int i = 0; i < 1200; ++i) {
+        const QByteArray text = generated_config(random);
+        SCOPED_TRACE(text.toStdString());
+        StorageFolder::write(QStringLiteral("data/config.json"), text);
+        AppState state;
+        ConfigFile config(state);
+        ASSERT_NO_THROW(config.load_config());
+        // Any stored baud rate is read; one the port refuses fails that opening, reported.
+        ASSERT_NO_THROW((void)state.baud_rate());
+        // Saving syncs the file to disk: every 20th input goes round the whole trip.
+        if (i % 20 != 0) continue;
+        const int base_year = state.current_time_base().base_year;
+        state.actual_device_ids.set(QStringLiteral("COM9"), 9);
+        ASSERT_NO_THROW(config.save_config());
+        AppState reloaded;
+        ConfigFile(reloaded).load_config();
+        ASSERT_EQ(reloaded.learned_id(QStringLiteral("COM9")), 9);
+        ASSERT_EQ(reloaded.current_time_base().base_year, base_year);
+        for (const QString& name : StorageFolder::data_files()) QFile::remove(QStringLiteral("data/") + name);
+    }
+}
+
+}  // namespace
+}  // namespace vedrikon
