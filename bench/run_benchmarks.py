@@ -107,9 +107,34 @@ def bench_export(build, repeats=3):
     }
 
 
+def bench_sync(build):
+    exe = build / "bench" / "vedrikon_bench_sync"
+    with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
+        f, _ = run_program(exe, cwd, timeout=400)
+    over = f["overhead_percent"]
+    print(f"route walk over {f['stations']} simulated stations: {f['wall_s']:.2f} s against the "
+          f"{f['floor_s']:.0f} s floor ({over:+.2f} %), {f['successes']} successes")
+    print(f"station clocks after the walk: max |offset| {f['clock_offset_max_s']:.3f} s, "
+          f"median {f['clock_offset_median_s']:.3f} s over {f['clocks_set']} stations")
+    every = f["clocks_set"] == f["stations"]
+    return {
+        "sync_all_wall_s": figure(round(f["wall_s"], 3), None, "s", True,
+                                  "route walk of time-set exchanges with 2 s pauses, 13 simulated stations "
+                                  "on pseudo-terminals, real waits"),
+        "sync_all_floor_s": figure(f["floor_s"], None, "s", True, "13 x 5 s + 12 x 2 s"),
+        "sync_all_overhead_percent": figure(round(over, 3), "<= 1", "%", over <= 1),
+        "clock_offset_max_s": figure(round(f["clock_offset_max_s"], 3), "< 1", "s",
+                                     every and f["clock_offset_max_s"] < 1),
+        "clock_offset_median_s": figure(round(f["clock_offset_median_s"], 3), "< 1", "s",
+                                        every and f["clock_offset_median_s"] < 1),
+        "per_station": f["per_station"],
+    }
+
+
 BENCHMARKS = {
     "startup_log": bench_startup,
     "export": bench_export,
+    "sync": bench_sync,
 }
 
 
