@@ -1,11 +1,45 @@
 #include "devices/qt_serial_facility.h"
 
+#include "devices/qt_serial_link.h"
+
+#include <QSerialPortInfo>
+
 namespace vedrikon {
+namespace {
 
-std::vector<PortInfo> QtSerialFacility::list_ports() { return {}; }
+std::optional<QString> present(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
 
-std::unique_ptr<SerialLink> QtSerialFacility::open(const QString& name, const SerialSettings&) {
-    throw SerialError(QStringLiteral("could not open port ") + name);
+// The name the operator knows the port by: COM3 on Windows, its device path elsewhere.
+QString listed_name(const QSerialPortInfo& info) {
+#if defined(Q_OS_WIN)
+    return info.portName();
+#else
+    return info.systemLocation();
+#endif
+}
+
+}  // namespace
+
+std::vector<PortInfo> QtSerialFacility::list_ports() {
+    std::vector<PortInfo> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        PortInfo port;
+        port.device = listed_name(info);
+        port.description = present(info.description());
+        port.manufacturer = present(info.manufacturer());
+        if (info.hasVendorIdentifier()) port.vid = info.vendorIdentifier();
+        if (info.hasProductIdentifier()) port.pid = info.productIdentifier();
+        port.serial_number = present(info.serialNumber());
+        ports.push_back(std::move(port));
+    }
+    return ports;
+}
+
+std::unique_ptr<SerialLink> QtSerialFacility::open(const QString& name,
+                                                   const SerialSettings& settings) {
+    return std::make_unique<QtSerialLink>(name, settings);
 }
 
 }  // namespace vedrikon

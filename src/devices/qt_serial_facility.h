@@ -4,7 +4,9 @@
 
 namespace vedrikon {
 
-// The serial facility on real ports: QSerialPortInfo lists, QSerialPort talks.
+// The serial facility on real ports: QSerialPortInfo lists (COM3 on Windows, the device
+// path elsewhere), QtSerialLink talks. open() also takes any device path, so pseudo-
+// terminals open through the same code as real ports.
 class QtSerialFacility final : public SerialFacility {
 public:
     std::vector<PortInfo> list_ports() override;

@@ -1,9 +1,133 @@
 #include "devices/time_set_exchange.h"
 
+#include "devices/port_names.h"
+#include "devices/station_protocol.h"
+#include "model/time_base.h"
+#include "seams/console.h"
+
+#include <algorithm>
+#include <memory>
+
 namespace vedrikon {
+namespace {
 
-SyncResult sync_single_device(const AppContext&, int, const QString&, int) { return {}; }
+// One instant read once, so the two values of a command belong to the same second.
+class FrozenClock final : public Clock {
+public:
+    explicit FrozenClock(TimePoint instant) : instant_(instant) {}
+    TimePoint now() const override { return instant_; }
 
-SyncResult sync_single_device_with_retry(const AppContext&, int, const QString&) { return {}; }
+private:
+    TimePoint instant_;
+};
+
+SentTime time_now(const AppContext& ctx) {
+    const FrozenClock instant(ctx.clock.now());
+    return SentTime{get_current_time_seconds(instant),
+                    get_unix_time_2025(instant, ctx.state.current_time_base())};
+}
+
+// Closes the port if it is still open; the closing line only when that succeeded.
+void close_link(std::unique_ptr<SerialLink>& link, Reporter* reporter) {
+    if (!link) return;
+    try {
+        link->close();
+        if (reporter) reporter->add_result(QStringLiteral("   🔒 Портът е затворен"));
+    } catch (...) {
+        // A failing close changes nothing for the operator.
+    }
+    link.reset();
+}
+
+}  // namespace
+
+SyncResult sync_single_device(const AppContext& ctx, int device_id, const QString& com_port_given,
+                              int attempt) {
+    Reporter& log = ctx.reporter;
+    SyncResult result;
+    const QString com_port = fix_com_name(com_port_given);
+    log.add_result(QStringLiteral("   🔍 Опит %1: Отваряне на %2...")
+                       .arg(QString::number(attempt), com_port));
+
+    if (!is_port_available(ctx.serial, com_port)) {
+        result.error = QStringLiteral("Порт %1 не е достъпен (зает или несъществуващ)").arg(com_port);
+        log.add_result(QStringLiteral("   ❌ ") + result.error);
+        return result;
+    }
+
+    const ExchangeParameters& row = exchange::time_set;
+    std::unique_ptr<SerialLink> link;
+    try {
+        link = ctx.serial.open(com_port, row.settings(ctx.state.baud_rate()));
+        log.add_result(QStringLiteral("   ✅ Портът е отворен успешно"));
+
+        const PendingRead initial = settle_and_read(*link, ctx.sleeper, row);
+        if (!initial.text.isEmpty()) {
+            log.add_result(QStringLiteral("   📥 Получено INIT: ") +
+                           preview(initial.text, row.first_preview));
+        }
+
+        // The clock is read here, as the command is written, not before the waits above
+        // or the attempts before this one: the station gets the time of sending.
+        const SentTime sent = time_now(ctx);
+        const QString command_text =
+            time_set_command_text(sent.time_seconds, device_id, sent.unix_time);
+        log.add_result(QStringLiteral("   📤 Изпращане: ") + command_text);
+        if (ctx.state.debug_mode) {
+            console_out(QStringLiteral("DEBUG: Изпращане на %1 на %2").arg(command_text, com_port));
+        }
+        result.sent = sent;
+        send_command(*link, time_set_command(sent.time_seconds, device_id, sent.unix_time));
+
+        log.add_result(QStringLiteral("   ⏳ Чакане за отговор..."));
+        ctx.sleeper.sleep_for(row.reply_wait);
+        const PendingRead reply = pending_read(*link);
+        if (reply.had_bytes) {
+            log.add_result(QStringLiteral("   📥 Получен отговор: ") +
+                           preview(reply.text, row.second_preview));
+        } else {
+            log.add_result(QStringLiteral("   ⚠️ Няма получен отговор"));
+        }
+
+        const ReplyClassification classified = classify_reply(reply.text, device_id, attempt);
+        result.success = classified.success;
+        result.device_info = classified.device_info;
+        result.error = classified.error;
+        for (const QString& line : classified.lines) log.add_result(line);
+    } catch (const ShutdownRequested&) {
+        // The program is closing: release the port quietly and let the worker unwind.
+        close_link(link, nullptr);
+        throw;
+    } catch (const SerialError& error) {
+        result.success = false;
+        result.error = classify_serial_failure(error.message(), com_port, attempt);
+        log.add_result(QStringLiteral("   ❌ ") + result.error);
+    } catch (const std::exception& error) {
+        result.success = false;
+        result.error = classify_other_failure(QString::fromUtf8(error.what()), attempt);
+        log.add_result(QStringLiteral("   ❌ ") + result.error);
+    }
+    close_link(link, &log);
+    return result;
+}
+
+SyncResult sync_single_device_with_retry(const AppContext& ctx, int device_id,
+                                         const QString& com_port) {
+    // A count below 1 cannot come from the settings dialog; should one arrive, the station
+    // still gets one attempt and the caller a real result.
+    const int max_retries = std::max(1, ctx.state.retries());
+    const int retry_delay = ctx.state.retry_delay;
+    SyncResult result;
+    for (int attempt = 1; attempt <= max_retries; ++attempt) {
+        result = sync_single_device(ctx, device_id, com_port, attempt);
+        if (result.success || attempt == max_retries) break;
+        ctx.reporter.add_result(QStringLiteral("   ⏳ Опит %1/%2 след %3 секунди...")
+                                    .arg(QString::number(attempt + 1),
+                                         QString::number(max_retries),
+                                         QString::number(retry_delay)));
+        ctx.sleeper.sleep_for(std::chrono::seconds(retry_delay));
+    }
+    return result;
+}
 
 }  // namespace vedrikon

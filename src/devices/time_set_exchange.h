@@ -20,7 +20,9 @@ struct SyncResult {
     bool success = false;
     QString device_info = QStringLiteral("Неизвестно");
     QString error;
-    std::optional<SentTime> sent;  // empty when no command was written
+    // The values of the command shown in "📤 Изпращане" and written; empty when the
+    // exchange ended before it got that far.
+    std::optional<SentTime> sent;
 };
 
 // One time-set exchange with the station on com_port (repaired inside). The command is

@@ -5,16 +5,27 @@ namespace {
 
 class ScriptedLink final : public SerialLink {
 public:
-    ScriptedLink(ScriptedSerial& facility, ScriptedSerial::Station station)
-        : facility_(facility), station_(std::move(station)), pending_(station_.on_open) {}
-    ~ScriptedLink() override { close(); }
+    ScriptedLink(ScriptedSerial& facility, const QString& name, ScriptedSerial::Station station)
+        : facility_(facility), station_(std::move(station)), pending_(station_.on_open) {
+        facility_.link_opened(
+            name, [this](const QByteArray& bytes) { pending_ += bytes; }, this);
+    }
+    ~ScriptedLink() override {
+        try {
+            close();
+        } catch (const SerialError&) {
+        }
+        facility_.link_gone(this);
+    }
 
     void discard_input() override {
         facility_.record(QStringLiteral("discard"));
+        if (station_.discard_error) throw SerialError(*station_.discard_error);
         pending_.clear();
     }
     qint64 bytes_waiting() override {
         facility_.record(QStringLiteral("waiting %1").arg(pending_.size()));
+        if (station_.waiting_error) throw SerialError(*station_.waiting_error);
         return pending_.size();
     }
     QByteArray read(qint64 count) override {
@@ -29,7 +40,10 @@ public:
         if (station_.write_error) throw SerialError(*station_.write_error);
         if (station_.on_write) pending_ += station_.on_write(bytes);
     }
-    void flush() override { facility_.record(QStringLiteral("flush")); }
+    void flush() override {
+        facility_.record(QStringLiteral("flush"));
+        if (station_.flush_error) throw SerialError(*station_.flush_error);
+    }
     void close() override {
         if (closed_) return;
         closed_ = true;
@@ -90,9 +104,12 @@ std::unique_ptr<SerialLink> ScriptedSerial::open(const QString& name,
     if (station.opens_before_failure >= 0 && count > station.opens_before_failure) {
         throw SerialError(QStringLiteral("No such file or directory"));
     }
+    if (station.close_fails_from > 0 && count >= station.close_fails_from) {
+        station.close_fails = true;
+    }
     ++open_links_;
     lock.unlock();
-    return std::make_unique<ScriptedLink>(*this, std::move(station));
+    return std::make_unique<ScriptedLink>(*this, name, std::move(station));
 }
 
 QStringList ScriptedSerial::calls() const {
@@ -113,6 +130,25 @@ int ScriptedSerial::open_links() const {
 void ScriptedSerial::record(const QString& call) {
     std::lock_guard lock(mutex_);
     calls_.append(call);
+}
+
+void ScriptedSerial::deliver(const QString& name, const QByteArray& bytes) {
+    std::lock_guard lock(mutex_);
+    for (const Receiver& receiver : receivers_) {
+        if (receiver.name == name) receiver.receive(bytes);
+    }
+}
+
+void ScriptedSerial::link_opened(const QString& name,
+                                 std::function<void(const QByteArray&)> receiver,
+                                 const void* key) {
+    std::lock_guard lock(mutex_);
+    receivers_.push_back(Receiver{name, key, std::move(receiver)});
+}
+
+void ScriptedSerial::link_gone(const void* key) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(receivers_, [&](const Receiver& r) { return r.key == key; });
 }
 
 void ScriptedSerial::link_closed() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "seams/clock.h"
 #include "seams/serial_facility.h"
 
 #include <QByteArray>
@@ -28,8 +29,12 @@ public:
         std::optional<QString> open_error;   // every open fails with this message
         std::optional<QString> write_error;  // every write fails with this message
         std::optional<QString> read_error;   // every read fails with this message
+        std::optional<QString> waiting_error;  // every count of waiting bytes fails
+        std::optional<QString> discard_error;  // every discard fails
+        std::optional<QString> flush_error;    // every flush fails
         int opens_before_failure = -1;       // >= 0: opens after that many succeed fail
         bool close_fails = false;
+        int close_fails_from = 0;  // > 0: closing fails for that open and later ones
     };
 
     void add_port(const PortInfo& info) { add_port(info, Station{}); }
@@ -40,6 +45,9 @@ public:
     std::vector<PortInfo> list_ports() override;
     std::unique_ptr<SerialLink> open(const QString& name, const SerialSettings& settings) override;
 
+    // Bytes that arrive now on every open link of the port (a reply sent late).
+    void deliver(const QString& name, const QByteArray& bytes);
+
     QStringList calls() const;
     void clear_calls();
     int open_links() const;  // links opened and not closed
@@ -47,6 +55,10 @@ public:
 
     void record(const QString& call);
     void link_closed();
+    // Links register themselves while open, so that deliver() reaches them.
+    void link_opened(const QString& name, std::function<void(const QByteArray&)> receiver,
+                     const void* key);
+    void link_gone(const void* key);
 
 private:
     mutable std::mutex mutex_;
@@ -55,6 +67,30 @@ private:
     std::map<QString, int> opens_;
     QStringList calls_;
     int open_links_ = 0;
+    struct Receiver {
+        QString name;
+        const void* key;
+        std::function<void(const QByteArray&)> receive;
+    };
+    std::vector<Receiver> receivers_;
+};
+
+// A sleeper that writes each wait into the facility's call record ("sleep 1000") before
+// passing it on, so one list shows port calls and waits in their order.
+class SleepRecorder final : public Sleeper {
+public:
+    SleepRecorder(ScriptedSerial& serial, Sleeper& inner) : serial_(serial), inner_(inner) {}
+    void sleep_for(std::chrono::milliseconds duration) override {
+        serial_.record(QStringLiteral("sleep %1").arg(duration.count()));
+        if (on_sleep) on_sleep(duration);
+        inner_.sleep_for(duration);
+    }
+    // Called at every wait, before it passes (a station speaking during that wait).
+    std::function<void(std::chrono::milliseconds)> on_sleep;
+
+private:
+    ScriptedSerial& serial_;
+    Sleeper& inner_;
 };
 
 // Helpers for the common stations.

@@ -1,0 +1,140 @@
+#include "devices/qt_serial_link.h"
+
+#include <QDeadlineTimer>
+#include <QMetaEnum>
+
+#include <stdexcept>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#elif defined(Q_OS_UNIX)
+#include <termios.h>
+
+#include <cerrno>
+#endif
+
+namespace vedrikon {
+namespace {
+
+// Upper bound of buffer refills per question, so a station that floods the line cannot
+// keep one question going for ever.
+constexpr int max_pulls = 64;
+
+int remaining_ms(const QDeadlineTimer& deadline) {
+    return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+}  // namespace
+
+QString serial_error_text(const QSerialPort& port) {
+    const char* kind = QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(port.error());
+    return QStringLiteral("%1 (%2)").arg(port.errorString(),
+                                         QString::fromLatin1(kind ? kind : "UnknownError"));
+}
+
+QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
+    : port_(std::make_unique<QSerialPort>()), settings_(settings) {
+    if (settings.baud_rate <= 0) {
+        throw std::invalid_argument("Not a valid baudrate: " + std::to_string(settings.baud_rate));
+    }
+    port_->setPortName(name);
+    port_->setBaudRate(settings.baud_rate);
+    port_->setDataBits(QSerialPort::Data8);
+    port_->setParity(QSerialPort::NoParity);
+    port_->setStopBits(QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        fail(QStringLiteral("could not open port %1: ").arg(name));
+    }
+}
+
+QtSerialLink::~QtSerialLink() { close(); }
+
+void QtSerialLink::fail(const QString& prefix) {
+    const QString text = prefix + serial_error_text(*port_);
+    port_->clearError();
+    throw SerialError(text);
+}
+
+void QtSerialLink::check_error() {
+    switch (port_->error()) {
+        case QSerialPort::NoError:
+            return;
+        case QSerialPort::TimeoutError:
+            port_->clearError();  // stays set otherwise, and would taint the next call
+            return;
+        default:
+            fail();
+    }
+}
+
+void QtSerialLink::pull_received() {
+    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    for (int i = 0; i < max_pulls && port_->waitForReadyRead(0); ++i) {
+    }
+    check_error();
+}
+
+void QtSerialLink::discard_input() {
+    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    if (!port_->clear(QSerialPort::Input)) fail();
+}
+
+qint64 QtSerialLink::bytes_waiting() {
+    pull_received();
+    return port_->bytesAvailable();
+}
+
+QByteArray QtSerialLink::read(qint64 count) {
+    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    QByteArray data;
+    const QDeadlineTimer deadline(settings_.read_timeout);
+    while (data.size() < count) {
+        const QByteArray chunk = port_->read(count - data.size());
+        data += chunk;
+        if (data.size() >= count || deadline.hasExpired()) break;
+        if (!port_->waitForReadyRead(remaining_ms(deadline))) {
+            check_error();  // a time-out ends the read with what came, as a read time-out does
+            break;
+        }
+    }
+    return data;
+}
+
+void QtSerialLink::write(const QByteArray& bytes) {
+    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    if (port_->write(bytes) != bytes.size()) fail();
+    drain_writes(settings_.write_timeout);
+}
+
+void QtSerialLink::drain_writes(std::optional<std::chrono::milliseconds> limit) {
+    // Without an event loop QSerialPort only buffers; the bytes leave during these waits.
+    const QDeadlineTimer deadline =
+        limit ? QDeadlineTimer(*limit) : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (port_->bytesToWrite() > 0) {
+        if (port_->waitForBytesWritten(limit ? remaining_ms(deadline) : -1)) continue;
+        if (port_->error() == QSerialPort::TimeoutError || deadline.hasExpired()) {
+            port_->clearError();
+            throw SerialError(QStringLiteral("Write timeout (TimeoutError)"));
+        }
+        fail();
+    }
+}
+
+void QtSerialLink::flush() {
+    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    drain_writes(settings_.write_timeout);
+    // The bytes are with the system now; wait until the line has sent them.
+#if defined(Q_OS_WIN)
+    ::FlushFileBuffers(reinterpret_cast<HANDLE>(port_->handle()));
+#elif defined(Q_OS_UNIX)
+    while (::tcdrain(port_->handle()) != 0 && errno == EINTR) {
+    }
+#endif
+}
+
+void QtSerialLink::close() {
+    if (port_ && port_->isOpen()) port_->close();
+}
+
+}  // namespace vedrikon

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "seams/serial_facility.h"
+
+#include <QSerialPort>
+
+#include <memory>
+
+namespace vedrikon {
+
+// One open QSerialPort behind the link interface. It works on a thread without an event
+// loop: every wait is one of QSerialPort's blocking waitFor* calls, bounded by the
+// settings' time-outs. Failures throw SerialError whose message ends with the name of
+// Qt's error kind in parentheses ("... (PermissionError)"), so that a refused
+// permission, a missing port and a time-out can be told apart whatever the system's
+// language.
+class QtSerialLink final : public SerialLink {
+public:
+    // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control.
+    QtSerialLink(const QString& name, const SerialSettings& settings);
+    ~QtSerialLink() override;
+
+    void discard_input() override;
+    qint64 bytes_waiting() override;
+    QByteArray read(qint64 count) override;
+    void write(const QByteArray& bytes) override;
+    void flush() override;
+    void close() override;
+
+    QSerialPort& port() { return *port_; }
+
+private:
+    void pull_received();  // move what the system holds into the port's buffer
+    void drain_writes(std::optional<std::chrono::milliseconds> limit);
+    void check_error();    // throws for any error but a time-out, which it clears
+    [[noreturn]] void fail(const QString& prefix = {});
+
+    std::unique_ptr<QSerialPort> port_;
+    SerialSettings settings_;
+};
+
+// "{errorString} ({SerialPortError name})" of the port's current error.
+QString serial_error_text(const QSerialPort& port);
+
+}  // namespace vedrikon

@@ -1,0 +1,223 @@
+#include "devices/station_protocol.h"
+
+#include <QRegularExpression>
+
+
+namespace vedrikon {
+namespace {
+
+// Length of the UTF-8 sequence starting at bytes[i] and its code point, or 0 when the
+// bytes there do not form a valid sequence (overlong forms and surrogates included).
+int utf8_sequence(const QByteArray& bytes, qsizetype i, char32_t& code_point) {
+    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    int length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, code_point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, code_point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, code_point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size()) return 0;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + k);
+        if ((next & 0xC0) != 0x80) return 0;
+        code_point = (code_point << 6) | (next & 0x3F);
+    }
+    if (code_point < minimum || code_point > 0x10FFFF) return 0;
+    if (code_point >= 0xD800 && code_point <= 0xDFFF) return 0;
+    return length;
+}
+
+bool is_white_space(char32_t c) {
+    // Unicode white space plus the ASCII separators 0x1C-0x1F, which text tools trim too.
+    return (c >= 0x1C && c <= 0x1F) || QChar::isSpace(c);
+}
+
+std::optional<QString> capture(const QString& reply, const QString& token,
+                               const QRegularExpression& pattern) {
+    if (!reply.contains(token)) return std::nullopt;
+    const QRegularExpressionMatch match = pattern.match(reply);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
+// Digits are ASCII only; \s is any Unicode white space. Compiled once, matched from any
+// thread (matching is const).
+const QRegularExpression time_sync_ok_pattern(QStringLiteral("TIME_SYNC_OK:([0-9]+):"));
+const QRegularExpression writer_ready_pattern(QStringLiteral("WRITER_READY:([0-9]+)"));
+const QRegularExpression device_id_pattern(QStringLiteral("Device ID:\\s*([0-9]+)"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+
+QString strip_leading_zeros(const QString& digits) {
+    qsizetype first = 0;
+    while (first + 1 < digits.size() && digits[first] == QLatin1Char('0')) ++first;
+    return digits.mid(first);
+}
+
+}  // namespace
+
+QString time_set_command_text(int time_seconds, int device_id, std::int64_t unix_time) {
+    return QStringLiteral("SET_TIME:%1:%2:%3")
+        .arg(time_seconds)
+        .arg(device_id)
+        .arg(static_cast<qlonglong>(unix_time));
+}
+
+QByteArray time_set_command(int time_seconds, int device_id, std::int64_t unix_time) {
+    return time_set_command_text(time_seconds, device_id, unix_time).toLatin1() + "\r\n";
+}
+
+QString decode_reply(const QByteArray& bytes) {
+    std::u32string decoded;
+    decoded.reserve(static_cast<size_t>(bytes.size()));
+    for (qsizetype i = 0; i < bytes.size();) {
+        char32_t code_point = 0;
+        const int length = utf8_sequence(bytes, i, code_point);
+        if (length == 0) {
+            ++i;  // an invalid byte is dropped; its stray continuation bytes follow it
+            continue;
+        }
+        decoded.push_back(code_point);
+        i += length;
+    }
+    size_t begin = 0;
+    size_t end = decoded.size();
+    while (begin < end && is_white_space(decoded[begin])) ++begin;
+    while (end > begin && is_white_space(decoded[end - 1])) --end;
+    return QString::fromUcs4(decoded.data() + begin, static_cast<qsizetype>(end - begin));
+}
+
+QString preview(const QString& text, int characters) {
+    qsizetype units = 0;
+    for (int taken = 0; taken < characters && units < text.size(); ++taken) {
+        const bool pair = text[units].isHighSurrogate() && units + 1 < text.size() &&
+                          text[units + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return text.left(units);
+}
+
+PendingRead pending_read(SerialLink& link) {
+    PendingRead result;
+    if (link.bytes_waiting() <= 0) return result;
+    result.had_bytes = true;
+    // Asked again: whatever came in since the first question is read as well.
+    result.text = decode_reply(link.read(link.bytes_waiting()));
+    return result;
+}
+
+PendingRead settle_and_read(SerialLink& link, Sleeper& sleeper, const ExchangeParameters& row) {
+    sleeper.sleep_for(row.first_wait);
+    link.discard_input();
+    sleeper.sleep_for(row.second_wait);
+    return pending_read(link);
+}
+
+void send_command(SerialLink& link, const QByteArray& command) {
+    link.write(command);
+    link.flush();
+}
+
+std::optional<QString> match_time_sync_ok(const QString& reply) {
+    return capture(reply, token_time_sync_ok, time_sync_ok_pattern);
+}
+
+std::optional<QString> match_writer_ready(const QString& reply) {
+    return capture(reply, token_writer_ready, writer_ready_pattern);
+}
+
+std::optional<QString> match_device_id(const QString& reply) {
+    return capture(reply, token_device_id, device_id_pattern);
+}
+
+std::optional<int> parse_id(const QString& digits) {
+    bool ok = false;
+    const int value = digits.toInt(&ok, 10);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+bool same_id(const QString& digits, int device_id) {
+    return device_id >= 0 && strip_leading_zeros(digits) == QString::number(device_id);
+}
+
+ReplyClassification classify_reply(const QString& reply, int device_id, int attempt) {
+    ReplyClassification result;
+    if (reply.isEmpty()) {
+        result.error = QStringLiteral("Няма отговор от устройството (опит %1)").arg(attempt);
+        return result;
+    }
+    result.success = true;
+    const QString expected = QString::number(device_id);
+    if (reply.contains(token_time_sync_ok)) {
+        if (const auto reported = match_time_sync_ok(reply)) {
+            result.device_info = QStringLiteral("Device ") + *reported;
+            result.lines << (same_id(*reported, device_id)
+                                 ? QStringLiteral("   ✅ Device ID съвпада: ") + *reported
+                                 : QStringLiteral("   ⚠️ Device ID НЕ съвпада: очаквано %1, "
+                                                  "получено %2")
+                                       .arg(expected, *reported));
+        } else {
+            result.device_info = QStringLiteral("Device %1 (потвърдено)").arg(expected);
+        }
+    } else if (reply.contains(token_writer_ready)) {
+        if (const auto reported = match_writer_ready(reply)) {
+            result.device_info = QStringLiteral("Device %1 (готов)").arg(*reported);
+            result.lines << QStringLiteral("   ℹ️ Устройството е готово, ID: ") + *reported;
+            result.lines << (same_id(*reported, device_id)
+                                 ? QStringLiteral("   ✅ Устройството има правилното ID")
+                                 : QStringLiteral("   ⚠️ Устройството има ID %1, очаквахме %2")
+                                       .arg(*reported, expected));
+        } else {
+            result.device_info = QStringLiteral("Device %1 (готов)").arg(expected);
+        }
+    } else if (reply.contains(token_epoch_set)) {
+        result.device_info = QStringLiteral("Device ") + expected;
+        result.lines << QStringLiteral("   ✅ Устройството е синхронизирано (EPOCH=1)");
+    } else {
+        result.device_info = preview(reply, 50) + QStringLiteral("...");
+        result.lines << QStringLiteral("   ℹ️ Получен неочакван отговор, но устройството отговаря");
+    }
+    return result;
+}
+
+QString classify_serial_failure(const QString& error_msg, const QString& com_port, int attempt) {
+    // The texts by which Windows, Linux and Qt name a refused permission and a missing
+    // port; a port locked by another opener is a refused permission too.
+    static const char* const refused[] = {"Access is denied", "PermissionError",
+                                          "Permission denied"};
+    static const char* const missing[] = {"DeviceNotFoundError", "FileNotFoundError",
+                                          "No such file or directory",
+                                          "The system cannot find the file specified"};
+    const auto contains_any = [&](const auto& markers) {
+        for (const char* marker : markers) {
+            if (error_msg.contains(QString::fromUtf8(marker), Qt::CaseSensitive)) return true;
+        }
+        return false;
+    };
+    if (contains_any(refused)) {
+        return QStringLiteral("Порт %1 е зает/няма достъп (опит %2)").arg(com_port, QString::number(attempt));
+    }
+    if (error_msg.contains(QStringLiteral("could not open port"), Qt::CaseInsensitive) ||
+        contains_any(missing)) {
+        return QStringLiteral("Порт %1 не може да се отвори (опит %2)").arg(com_port, QString::number(attempt));
+    }
+    if (error_msg.contains(QStringLiteral("timeout"), Qt::CaseInsensitive)) {
+        return QStringLiteral("Таймаут при свързване с %1 (опит %2)").arg(com_port, QString::number(attempt));
+    }
+    return QStringLiteral("Serial грешка: %1 (опит %2)").arg(error_msg, QString::number(attempt));
+}
+
+QString classify_other_failure(const QString& message, int attempt) {
+    return QStringLiteral("Грешка: %1 (опит %2)").arg(message, QString::number(attempt));
+}
+
+}  // namespace vedrikon

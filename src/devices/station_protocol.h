@@ -1,0 +1,117 @@
+#pragma once
+
+#include "seams/clock.h"
+#include "seams/serial_facility.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace vedrikon {
+
+// ---- Commands ------------------------------------------------------------------------------
+
+// "SET_TIME:{time_seconds}:{device_id}:{unix_time}" without its line end.
+QString time_set_command_text(int time_seconds, int device_id, std::int64_t unix_time);
+// The time-set command as written: the text above followed by CR LF.
+QByteArray time_set_command(int time_seconds, int device_id, std::int64_t unix_time);
+// The identification request: LF only, the stations' firmware reads it that way.
+inline const QByteArray get_id_command = QByteArrayLiteral("GET_ID\n");
+inline const QByteArray get_status_command = QByteArrayLiteral("GET_STATUS\r\n");
+
+// ---- Exchanges -----------------------------------------------------------------------------
+
+// The parameters and fixed waits of one kind of exchange. Every exchange the program
+// makes follows one of the rows below, so the waits live in exactly one place.
+struct ExchangeParameters {
+    std::optional<int> fixed_baud_rate;  // none: the configured baud_rate
+    std::chrono::milliseconds read_timeout{0};
+    std::optional<std::chrono::milliseconds> write_timeout;  // none: no limit
+    // Steps between open and close. An exchange without settle waits closes at once.
+    std::chrono::milliseconds first_wait{0};   // then discard
+    std::chrono::milliseconds second_wait{0};  // then the first pending read
+    std::chrono::milliseconds reply_wait{0};   // after writing the command, before reading
+    int first_preview = 0;   // characters of the first read shown in the log
+    int second_preview = 0;  // characters of the second read shown in the log
+
+    SerialSettings settings(int configured_baud_rate) const {
+        return SerialSettings{fixed_baud_rate.value_or(configured_baud_rate), read_timeout,
+                              write_timeout};
+    }
+};
+
+namespace exchange {
+using std::chrono::milliseconds;
+inline const ExchangeParameters availability_probe{9600, milliseconds{1000}, std::nullopt};
+inline const ExchangeParameters diagnostics_open_test{std::nullopt, milliseconds{2000},
+                                                      std::nullopt};
+inline const ExchangeParameters identification{
+    std::nullopt,       milliseconds{3000}, std::nullopt, milliseconds{2000},
+    milliseconds{2000}, milliseconds{1000}, 100,          50};
+inline const ExchangeParameters time_set{
+    std::nullopt,       milliseconds{5000}, milliseconds{5000}, milliseconds{1000},
+    milliseconds{1000}, milliseconds{3000}, 100,                100};
+inline const ExchangeParameters status_test{
+    std::nullopt,       milliseconds{3000}, milliseconds{3000}, milliseconds{1000},
+    milliseconds{1000}, milliseconds{1000}, 50,                 50};
+}  // namespace exchange
+
+// ---- Replies -------------------------------------------------------------------------------
+
+// UTF-8 with every invalid byte sequence dropped, then trimmed of white space at both ends.
+QString decode_reply(const QByteArray& bytes);
+// The first `characters` characters (code points, not UTF-16 units) of text.
+QString preview(const QString& text, int characters);
+
+// What one pending read took: `had_bytes` tells "nothing was waiting" apart from "bytes
+// came but decoded to nothing".
+struct PendingRead {
+    bool had_bytes = false;
+    QString text;
+};
+
+// The one way every exchange reads: the bytes waiting at this moment, exactly, never
+// waiting for more. Facility failures propagate as SerialError.
+PendingRead pending_read(SerialLink& link);
+// The waits after opening: first wait, discard, second wait, pending read.
+PendingRead settle_and_read(SerialLink& link, Sleeper& sleeper, const ExchangeParameters& row);
+// Write a command and wait until it is transmitted.
+void send_command(SerialLink& link, const QByteArray& command);
+
+inline const QString token_time_sync_ok = QStringLiteral("TIME_SYNC_OK:");
+inline const QString token_writer_ready = QStringLiteral("WRITER_READY:");
+inline const QString token_device_id = QStringLiteral("Device ID:");
+inline const QString token_epoch_set = QStringLiteral("EPOCH=1");
+
+// The digit string each pattern captures, when the reply holds its token and the pattern
+// matches (first match anywhere).
+std::optional<QString> match_time_sync_ok(const QString& reply);   // TIME_SYNC_OK:(\d+):
+std::optional<QString> match_writer_ready(const QString& reply);   // WRITER_READY:(\d+)
+std::optional<QString> match_device_id(const QString& reply);      // Device ID:\s*(\d+)
+
+// A captured digit string as an ID; none when it does not fit a whole number of ours.
+std::optional<int> parse_id(const QString& digits);
+// Whether a captured digit string names `device_id` (any length, leading zeros allowed).
+bool same_id(const QString& digits, int device_id);
+
+// ---- Classification ------------------------------------------------------------------------
+
+// What a time-set reply means: the fields of the sync result and the lines to log.
+struct ReplyClassification {
+    bool success = false;
+    QString device_info = QStringLiteral("Неизвестно");
+    QString error;
+    QStringList lines;
+};
+ReplyClassification classify_reply(const QString& reply, int device_id, int attempt);
+
+// The error text of a failure the serial facility reported, chosen from its message.
+QString classify_serial_failure(const QString& error_msg, const QString& com_port, int attempt);
+// The error text of any other failure (a refused baud rate, for example).
+QString classify_other_failure(const QString& message, int attempt);
+
+}  // namespace vedrikon
