@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/qstring_printer.h"
 #include "model/app_context.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
@@ -65,9 +66,10 @@ protected:
     RecordingUi ui;
     VirtualTime time;
     ScriptedSerial serial;
+    SleepRecorder sleeper{serial, time};  // waits appear among the serial calls as "sleep N"
     ConfigFile config_file{state};
     DeviceDatabase database{state, time};
-    AppContext ctx{state, ui, ui, ui, time, time, serial, config_file, database};
+    AppContext ctx{state, ui, ui, ui, sleeper, time, serial, config_file, database};
     InlineWorkers workers{ctx};
 };
 
