@@ -190,13 +190,12 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
 }
 
 QString classify_serial_failure(const QString& error_msg, const QString& com_port, int attempt) {
-    // The texts by which Windows, Linux and Qt name a refused permission and a missing
-    // port; a port locked by another opener is a refused permission too.
-    static const char* const refused[] = {"Access is denied", "PermissionError",
-                                          "Permission denied"};
-    static const char* const missing[] = {"DeviceNotFoundError", "FileNotFoundError",
-                                          "No such file or directory",
-                                          "The system cannot find the file specified"};
+    // How a refused permission and a missing port show in the messages: Windows' own
+    // text, the names of Qt's error kinds that our facility appends, and Python-style
+    // exception names some serial tools write. A port locked by another opener is a
+    // refused permission too.
+    static const char* const refused[] = {"Access is denied", "PermissionError"};
+    static const char* const missing[] = {"DeviceNotFoundError", "FileNotFoundError"};
     const auto contains_any = [&](const auto& markers) {
         for (const char* marker : markers) {
             if (error_msg.contains(QString::fromUtf8(marker), Qt::CaseSensitive)) return true;

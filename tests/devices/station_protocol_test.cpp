@@ -147,11 +147,14 @@ TEST(StationProtocol, FailureClassificationTable) {
         {"could not open port /dev/ttyUSB0: Permission error while locking the device "
          "(PermissionError)",
          busy},
-        {"Permission denied", busy},
+        {"Permission denied", "Serial грешка: Permission denied (опит 2)"},
         {"could not open port COM3: No such file or directory (DeviceNotFoundError)", cannot_open},
         {"Could Not Open Port COM3", cannot_open},
         {"could not open port /dev/null: Unknown error (UnknownError)", cannot_open},
         {"FileNotFoundError(2, 'The system cannot find the file specified.')", cannot_open},
+        // a station that hung up mid-exchange: Qt reports a stale system text
+        {"No such file or directory (ReadError)",
+         "Serial грешка: No such file or directory (ReadError) (опит 2)"},
         {"Write timeout (TimeoutError)", timeout},
         {"operation TIMEOUT", timeout},
         {"access is denied", "Serial грешка: access is denied (опит 2)"},  // exact case only

@@ -96,13 +96,17 @@ std::unique_ptr<SerialLink> ScriptedSerial::open(const QString& name,
     std::unique_lock lock(mutex_);
     const auto it = stations_.find(name);
     if (it == stations_.end()) {
-        throw SerialError(QStringLiteral("No such file or directory"));
+        throw SerialError(QStringLiteral("could not open port %1: No such file or directory "
+                                         "(DeviceNotFoundError)")
+                              .arg(name));
     }
     Station station = it->second;
     const int count = ++opens_[name];
     if (station.open_error) throw SerialError(*station.open_error);
     if (station.opens_before_failure >= 0 && count > station.opens_before_failure) {
-        throw SerialError(QStringLiteral("No such file or directory"));
+        throw SerialError(QStringLiteral("could not open port %1: No such file or directory "
+                                         "(DeviceNotFoundError)")
+                              .arg(name));
     }
     if (station.close_fails_from > 0 && count >= station.close_fails_from) {
         station.close_fails = true;

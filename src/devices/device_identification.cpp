@@ -1,0 +1,202 @@
+#include "devices/device_identification.h"
+
+#include "devices/port_catalogue.h"
+#include "devices/station_protocol.h"
+#include "model/log_text.h"
+#include "model/roster.h"
+#include "seams/console.h"
+#include "storage/config_file.h"
+
+#include <memory>
+#include <typeinfo>
+
+namespace vedrikon {
+namespace {
+
+QString message_of(const std::exception& error) {
+    if (const auto* serial = dynamic_cast<const SerialError*>(&error)) return serial->message();
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+QString discovered_display_text(const std::map<int, DiscoveryRecord>& discovered) {
+    if (discovered.empty()) return QStringLiteral("⚠️ Няма открити устройства\n");
+    QString text;
+    for (const auto& [device_id, record] : discovered) {
+        const QString port = record.port.isEmpty() ? QStringLiteral("N/A") : record.port;
+        text += QStringLiteral("%1 %2 → %3 (ID:%4)\n")
+                    .arg(record.actual_id == device_id ? QStringLiteral("✓") : QStringLiteral("⚠️"),
+                         get_device_name(device_id), port, QString::number(record.actual_id));
+    }
+    return text;
+}
+
+void DeviceIdentification::update_discovered_display() {
+    std::map<int, DiscoveryRecord> discovered;
+    {
+        std::lock_guard lock(ctx_.state.state_lock);
+        discovered = ctx_.state.discovered_devices;
+    }
+    ctx_.view.set_discovered_text(discovered_display_text(discovered));
+}
+
+std::optional<int> DeviceIdentification::identify(const PortInfo& port) {
+    Reporter& log = ctx_.reporter;
+    const ExchangeParameters& row = exchange::identification;
+    std::unique_ptr<SerialLink> link =
+        ctx_.serial.open(port.device, row.settings(ctx_.state.baud_rate()));
+    std::optional<int> found;
+    const PendingRead first = settle_and_read(*link, ctx_.sleeper, row);
+    if (first.had_bytes) {
+        log.add_result(QStringLiteral("   📥 Получено: ") + preview(first.text, row.first_preview));
+        if (const auto digits = match_writer_ready(first.text)) {
+            if (const auto id = parse_id(*digits)) {
+                found = id;
+                log.add_result(QStringLiteral("   ✅ Открит WRITER_READY с ID: %1").arg(*id));
+            }
+        }
+        if (const auto digits = match_device_id(first.text)) {
+            if (const auto id = parse_id(*digits)) {
+                found = id;
+                log.add_result(QStringLiteral("   ✅ Открит Device ID: %1").arg(*id));
+            }
+        }
+    }
+    if (!found) {
+        send_command(*link, get_id_command);
+        ctx_.sleeper.sleep_for(row.reply_wait);
+        const PendingRead second = pending_read(*link);
+        if (second.had_bytes) {
+            log.add_result(QStringLiteral("   📥 Отговор на GET_ID: ") +
+                           preview(second.text, row.second_preview));
+            if (const auto digits = match_device_id(second.text)) {
+                if (const auto id = parse_id(*digits)) {
+                    found = id;
+                    log.add_result(QStringLiteral("   ✅ Открит ID чрез GET_ID: %1").arg(*id));
+                }
+            }
+        }
+    }
+    link->close();
+    return found;
+}
+
+void DeviceIdentification::auto_discover_devices(const std::function<void()>& refresh_others) {
+    Reporter& log = ctx_.reporter;
+    AppState& state = ctx_.state;
+    log.set_status(QStringLiteral("Автоматично разпознаване на устройства..."),
+                   QStringLiteral("blue"));
+    log.start_progress();
+    log.add_result(QStringLiteral("\n🔎 АВТОМАТИЧНО РАЗПОЗНАВАНЕ НА УСТРОЙСТВА"));
+    log.add_result(log_rule);
+    log.add_result(QStringLiteral("Търсене на реалните Device ID от всяко устройство..."));
+    try {
+        {
+            std::lock_guard lock(state.state_lock);
+            state.discovered_devices.clear();
+        }
+        const std::vector<PortInfo> ports = ctx_.serial.list_ports();
+        if (ports.empty()) {
+            log.add_result(QStringLiteral("❌ Няма намерени COM портове!"));
+            log.stop_progress();
+            return;
+        }
+        log.add_result(QStringLiteral("📡 Сканиране на %1 порта...").arg(ports.size()));
+        ordered_json mapping = ordered_json::object();
+        {
+            std::lock_guard lock(state.state_lock);
+            const auto it = state.config.find("port_device_mapping");
+            if (it != state.config.end() && it->is_object()) mapping = *it;
+        }
+
+        for (const PortInfo& port : ports) {
+            log.add_result(QString());
+            log.add_result(QStringLiteral("🔌 Порт: ") + port.device);
+            log.add_result(QStringLiteral("   Сериен номер: ") +
+                           (port.serial_number && !port.serial_number->isEmpty()
+                                ? *port.serial_number
+                                : QStringLiteral("N/A")));
+            log.add_result(QStringLiteral("   VID:PID: ") + vid_pid_text(port));
+            try {
+                const std::optional<int> id = identify(port);
+                if (!id) {
+                    log.add_result(QStringLiteral("   ⚠️ Не можа да се определи ID на устройството"));
+                    continue;
+                }
+                const bool roster = is_roster_device(*id);
+                {
+                    std::lock_guard lock(state.state_lock);
+                    state.actual_device_ids.set(port.device, *id);
+                    if (roster) {
+                        state.discovered_devices[*id] =
+                            DiscoveryRecord{port.device, port.serial_number, vid_pid_text(port),
+                                            QStringLiteral("auto_discover"), *id};
+                    }
+                }
+                if (roster) {
+                    mapping[port.device.toStdString()] = *id;
+                    log.add_result(QStringLiteral("   ✅ Разпознато устройство: %1 [бл:%2] (ID:%3)")
+                                       .arg(get_device_name(*id),
+                                            QString::number(get_device_block(*id)),
+                                            QString::number(*id)));
+                } else {
+                    log.add_result(
+                        QStringLiteral("   ⚠️ Открит е ID %1, но не е в списъка с устройства!")
+                            .arg(*id));
+                }
+            } catch (const ShutdownRequested&) {
+                throw;
+            } catch (const std::exception& error) {
+                // The link closed itself when identify() unwound.
+                log.add_result(QStringLiteral("   ⚠️ Грешка при комуникация: ") + message_of(error));
+            }
+        }
+
+        std::size_t discovered_count = 0;
+        std::size_t id_count = 0;
+        std::map<int, DiscoveryRecord> discovered;
+        {
+            std::lock_guard lock(state.state_lock);
+            state.config["port_device_mapping"] = mapping;
+            ordered_json ids = ordered_json::object();
+            for (const auto& [name, id] : state.actual_device_ids) ids[name.toStdString()] = id;
+            state.config["actual_device_ids"] = ids;
+            discovered = state.discovered_devices;
+            discovered_count = discovered.size();
+            id_count = state.actual_device_ids.size();
+        }
+        ctx_.config_file.save_config();
+
+        log.add_result(QLatin1Char('\n') + log_rule);
+        log.add_result(QStringLiteral("📊 ОБОБЩЕНИЕ:"));
+        log.add_result(QStringLiteral("   ✅ Открити устройства: %1").arg(discovered_count));
+        log.add_result(QStringLiteral("   ✅ Запаметени ID-та: %1").arg(id_count));
+        if (!discovered.empty()) {
+            log.add_result(QString());
+            log.add_result(QStringLiteral("📋 Списък на откритите устройства:"));
+            for (const auto& [device_id, record] : discovered) {
+                log.add_result(QStringLiteral("   • %1 → %2 [бл:%3] (ID:%4)")
+                                   .arg(get_device_name(device_id), record.port,
+                                        QString::number(get_device_block(device_id)),
+                                        QString::number(record.actual_id)));
+            }
+        }
+
+        update_discovered_display();
+        if (refresh_others) refresh_others();
+        log.set_status(QStringLiteral("Открити %1 устройства").arg(discovered_count),
+                       QStringLiteral("green"));
+    } catch (const ShutdownRequested&) {
+        log.stop_progress();
+        throw;
+    } catch (const std::exception& error) {
+        log.add_result(QStringLiteral("❌ Грешка при разпознаване: ") + message_of(error));
+        console_err(QStringLiteral("auto_discover_devices: %1: %2")
+                        .arg(QString::fromLatin1(typeid(error).name()), message_of(error)));
+        log.set_status(QStringLiteral("Грешка при разпознаване"), QStringLiteral("red"));
+    }
+    log.stop_progress();
+}
+
+}  // namespace vedrikon

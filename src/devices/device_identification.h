@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/app_context.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace vedrikon {
+
+// Asks the station behind every listed port for its ID and records the answers
+// (actual_device_ids, discovered_devices, the stored port_device_mapping). UI thread only.
+class DeviceIdentification {
+public:
+    explicit DeviceIdentification(const AppContext& ctx) : ctx_(ctx) {}
+
+    // One identification run. refresh_others redraws the assignments box and the
+    // statistics line; it is called after the discovered-devices box and before the
+    // final status.
+    void auto_discover_devices(const std::function<void()>& refresh_others = {});
+    void update_discovered_display();
+
+private:
+    // The ID the station on port reported, logging each step; nothing when none.
+    std::optional<int> identify(const PortInfo& port);
+
+    const AppContext& ctx_;
+};
+
+// The content of the discovered-devices box.
+QString discovered_display_text(const std::map<int, DiscoveryRecord>& discovered);
+
+}  // namespace vedrikon

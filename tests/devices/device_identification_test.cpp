@@ -1,0 +1,219 @@
+#include "devices/device_identification.h"
+
+#include "device_test_context.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace vedrikon {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DeviceTestContext;
+using testing::port_info;
+using testing::ScriptedSerial;
+
+// Stations that speak after the discard (during the second 2 s wait) and answer GET_ID.
+struct Course {
+    DeviceTestContext t;
+    std::map<QString, QByteArray> after_discard;
+    int long_waits = 0;
+
+    Course() {
+        t.sleeper.on_sleep = [this](std::chrono::milliseconds d) {
+            if (d != 2000ms || ++long_waits % 2 != 0) return;
+            for (const auto& [port, bytes] : after_discard) t.serial.deliver(port, bytes);
+        };
+    }
+    void add(const QString& port, const QByteArray& banner, const QByteArray& get_id_reply,
+             std::optional<QString> serial_number = std::nullopt) {
+        after_discard[port] = banner;
+        ScriptedSerial::Station station;
+        station.on_open = "lost in the discard";
+        station.on_write = [get_id_reply](const QByteArray&) { return get_id_reply; };
+        t.serial.add_port(port_info(port, "USB Serial", serial_number), station);
+    }
+};
+
+TEST(DeviceIdentification, RunOverSeveralStations) {
+    Course c;
+    DeviceTestContext& t = c.t;
+    t.state.config["port_device_mapping"] = {{"COM99", 4}};
+    t.state.actual_device_ids.set("COM8", 2);  // learned earlier; COM8 gives no ID now
+    c.add("COM5", "WRITER_READY:5\r\nDevice ID: 7", "", QStringLiteral("SN5"));
+    c.add("COM6", "", "Device ID: 13\r\n");
+    c.add("COM7", "Device ID:11", "");
+    c.add("COM8", "", "WRITER_READY:3");  // a banner in the GET_ID reply does not count
+    ScriptedSerial::Station held;
+    held.open_error = "could not open port COM9: Permission error while locking the device "
+                      "(PermissionError)";
+    t.serial.add_port(port_info("COM9"), held);
+    c.add("COM10", "Device ID: 3", "");
+    c.add("COM11", "WRITER_READY:3", "");
+    std::vector<QString> order;
+    QString discovered_when_refreshed;
+
+    DeviceIdentification(t.ctx).auto_discover_devices([&] {
+        discovered_when_refreshed = t.ui.discovered_text;
+        order.push_back(t.ui.last_status()->message);
+    });
+
+    const QString rule(60, QLatin1Char('='));
+    const QStringList expected{
+        "\n🔎 АВТОМАТИЧНО РАЗПОЗНАВАНЕ НА УСТРОЙСТВА",
+        rule,
+        "Търсене на реалните Device ID от всяко устройство...",
+        "📡 Сканиране на 7 порта...",
+        "", "🔌 Порт: COM5", "   Сериен номер: SN5", "   VID:PID: 1027:24577",
+        "   📥 Получено: WRITER_READY:5\r\nDevice ID: 7",
+        "   ✅ Открит WRITER_READY с ID: 5",
+        "   ✅ Открит Device ID: 7",
+        "   ✅ Разпознато устройство: Device 7 [бл:12] (ID:7)",
+        "", "🔌 Порт: COM6", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "   📥 Отговор на GET_ID: Device ID: 13",
+        "   ✅ Открит ID чрез GET_ID: 13",
+        "   ✅ Разпознато устройство: Старт (13) [бл:20] (ID:13)",
+        "", "🔌 Порт: COM7", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "   📥 Получено: Device ID:11",
+        "   ✅ Открит Device ID: 11",
+        "   ⚠️ Открит е ID 11, но не е в списъка с устройства!",
+        "", "🔌 Порт: COM8", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "   📥 Отговор на GET_ID: WRITER_READY:3",
+        "   ⚠️ Не можа да се определи ID на устройството",
+        "", "🔌 Порт: COM9", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "   ⚠️ Грешка при комуникация: " + *held.open_error,
+        "", "🔌 Порт: COM10", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "   📥 Получено: Device ID: 3",
+        "   ✅ Открит Device ID: 3",
+        "   ✅ Разпознато устройство: Device 3 [бл:6] (ID:3)",
+        "", "🔌 Порт: COM11", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "   📥 Получено: WRITER_READY:3",
+        "   ✅ Открит WRITER_READY с ID: 3",
+        "   ✅ Разпознато устройство: Device 3 [бл:6] (ID:3)",
+        "\n" + rule,
+        "📊 ОБОБЩЕНИЕ:",
+        "   ✅ Открити устройства: 3",
+        "   ✅ Запаметени ID-та: 6",
+        "",
+        "📋 Списък на откритите устройства:",
+        "   • Device 3 → COM11 [бл:6] (ID:3)",
+        "   • Device 7 → COM5 [бл:12] (ID:7)",
+        "   • Старт (13) → COM6 [бл:20] (ID:13)",
+    };
+    EXPECT_EQ(t.ui.log, expected);
+
+    EXPECT_EQ(t.state.discovered_devices.size(), 3u);
+    const DiscoveryRecord& seven = t.state.discovered_devices.at(7);
+    EXPECT_EQ(seven.port, "COM5");
+    EXPECT_EQ(seven.serial_number, QStringLiteral("SN5"));
+    EXPECT_EQ(seven.vid_pid, "1027:24577");
+    EXPECT_EQ(seven.method, "auto_discover");
+    EXPECT_EQ(t.state.discovered_devices.at(3).port, "COM11");
+    EXPECT_EQ(t.state.actual_device_ids.get("COM8"), 2);  // kept
+    EXPECT_EQ(t.state.actual_device_ids.get("COM7"), 11);
+    EXPECT_EQ(t.state.actual_device_ids.get("COM10"), 3);
+    EXPECT_EQ(t.state.config["port_device_mapping"].dump(),
+              R"({"COM99":4,"COM5":7,"COM6":13,"COM10":3,"COM11":3})");
+    EXPECT_EQ(t.state.config["actual_device_ids"].dump(),
+              R"({"COM8":2,"COM5":7,"COM6":13,"COM7":11,"COM10":3,"COM11":3})");
+
+    const QString shown = "✓ Device 3 → COM11 (ID:3)\n✓ Device 7 → COM5 (ID:7)\n"
+                          "✓ Старт (13) → COM6 (ID:13)\n";
+    EXPECT_EQ(t.ui.discovered_text, shown);
+    EXPECT_EQ(discovered_when_refreshed, shown);  // the box first, then the others
+    EXPECT_EQ(order, std::vector<QString>{"Автоматично разпознаване на устройства..."});
+    EXPECT_EQ(t.ui.last_status()->message, "Открити 3 устройства");
+    EXPECT_EQ(t.ui.last_status()->color, "green");
+    EXPECT_FALSE(t.ui.progress_running);
+    EXPECT_EQ(t.serial.open_links(), 0);
+}
+
+TEST(DeviceIdentification, ExchangeStepsWithAndWithoutTheRequest) {
+    Course c;
+    c.add("COM5", "WRITER_READY:5", "");
+    c.add("COM6", "", "Device ID: 13");
+    c.t.state.config["baud_rate"] = 57600;
+    DeviceIdentification(c.t.ctx).auto_discover_devices();
+    EXPECT_EQ(c.t.serial.calls(),
+              (QStringList{"list",
+                           "open COM5 baud=57600 read=3000 write=none", "sleep 2000", "discard",
+                           "sleep 2000", "waiting 14", "waiting 14", "read 14", "close",
+                           "open COM6 baud=57600 read=3000 write=none", "sleep 2000", "discard",
+                           "sleep 2000", "waiting 0", "write GET_ID\n", "flush", "sleep 1000",
+                           "waiting 13", "waiting 13", "read 13", "close"}));
+}
+
+TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
+    struct Case {
+        const char* name;
+        QByteArray first;
+        QByteArray second;
+        std::optional<int> id;
+    };
+    const QByteArray flood = QByteArray(1 << 20, 'x') + "Device ID: 4";
+    const Case cases[] = {
+        {"silent", "", "", std::nullopt},
+        {"white space", " \r\n ", "\t", std::nullopt},
+        {"invalid UTF-8", "\xff\xfe", "\xc3\x28", std::nullopt},
+        {"ID too long for a number", "Device ID: 99999999999999999999", "", std::nullopt},
+        {"a flood", flood, "", 4},
+        {"ID zero", "Device ID: 0", "", 0},
+    };
+    for (const Case& k : cases) {
+        Course c;
+        c.add("COM5", k.first, k.second);
+        DeviceIdentification(c.t.ctx).auto_discover_devices();
+        EXPECT_EQ(c.t.state.actual_device_ids.get("COM5"), k.id) << k.name;
+        EXPECT_EQ(c.t.state.discovered_devices.size(), k.id && *k.id == 4 ? 1u : 0u) << k.name;
+        EXPECT_EQ(c.t.ui.last_status()->color, "green") << k.name;
+        EXPECT_EQ(c.t.serial.open_links(), 0) << k.name;
+        for (const QString& line : c.t.ui.log) EXPECT_LE(line.size(), 200) << k.name;
+    }
+
+    Course unplugged;
+    ScriptedSerial::Station gone;
+    gone.waiting_error = "Input/output error (ResourceError)";
+    unplugged.t.serial.add_port(port_info("COM5"), gone);
+    DeviceIdentification(unplugged.t.ctx).auto_discover_devices();
+    EXPECT_TRUE(unplugged.t.ui.log.contains(
+        "   ⚠️ Грешка при комуникация: Input/output error (ResourceError)"));
+    EXPECT_EQ(unplugged.t.serial.open_links(), 0);
+}
+
+TEST(DeviceIdentification, NoListedPortAndAFailingListing) {
+    DeviceTestContext t;
+    t.ui.discovered_text = "previous run";
+    t.state.discovered_devices[3] = DiscoveryRecord{"COM3", std::nullopt, "N/A", "auto_discover", 3};
+    bool refreshed = false;
+    DeviceIdentification(t.ctx).auto_discover_devices([&] { refreshed = true; });
+    EXPECT_EQ(t.ui.log.last(), "❌ Няма намерени COM портове!");
+    EXPECT_TRUE(t.state.discovered_devices.empty());
+    EXPECT_EQ(t.ui.discovered_text, "previous run");
+    EXPECT_FALSE(refreshed);
+    EXPECT_EQ(t.ui.last_status()->message, "Автоматично разпознаване на устройства...");
+    EXPECT_EQ(t.ui.last_status()->color, "blue");
+    EXPECT_FALSE(t.ui.progress_running);
+    EXPECT_FALSE(t.state.config.contains("port_device_mapping"));
+
+    DeviceTestContext failing;
+    failing.serial.list_error = std::runtime_error("listing failed");
+    DeviceIdentification(failing.ctx).auto_discover_devices();
+    EXPECT_EQ(failing.ui.log.last(), "❌ Грешка при разпознаване: listing failed");
+    EXPECT_EQ(failing.ui.last_status()->message, "Грешка при разпознаване");
+    EXPECT_EQ(failing.ui.last_status()->color, "red");
+    EXPECT_FALSE(failing.ui.progress_running);
+}
+
+TEST(DeviceIdentification, DiscoveredBoxText) {
+    std::map<int, DiscoveryRecord> discovered;
+    EXPECT_EQ(discovered_display_text(discovered), "⚠️ Няма открити устройства\n");
+    discovered[15] = DiscoveryRecord{"COM4", std::nullopt, "N/A", "auto_discover", 15};
+    discovered[1] = DiscoveryRecord{"", std::nullopt, "N/A", "manual", 2};
+    EXPECT_EQ(discovered_display_text(discovered),
+              "⚠️ Device 1 → N/A (ID:2)\n✓ Финал (15) → COM4 (ID:15)\n");
+}
+
+}  // namespace
+}  // namespace vedrikon

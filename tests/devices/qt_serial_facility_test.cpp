@@ -1,0 +1,166 @@
+// QtSerialFacility over a real pseudo-terminal: the kernel side of the seam.
+#include "devices/qt_serial_facility.h"
+
+#include "devices/station_protocol.h"
+#include "qstring_printer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace vedrikon {
+namespace {
+
+// A pseudo-terminal whose master end plays the station.
+struct Pty {
+    int master = -1;
+    QString path;
+    Pty() {
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+            ::close(slave);
+            path = QString::fromLocal8Bit(name);
+        }
+    }
+    ~Pty() { hang_up(); }
+    void hang_up() {
+        if (master >= 0) ::close(master);
+        master = -1;
+    }
+    void send(const QByteArray& bytes) const {
+        ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size());
+    }
+    QByteArray receive(qsizetype count) const {
+        QByteArray data;
+        const QDeadlineTimer deadline(5000);
+        while (data.size() < count && !deadline.hasExpired()) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(deadline.remainingTime())) <= 0) break;
+            char buffer[256];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            data.append(buffer, n);
+        }
+        return data;
+    }
+};
+
+// The kernel moves bytes between the two ends asynchronously: ask until they are there.
+qint64 wait_for_waiting(SerialLink& link, qint64 count) {
+    const QDeadlineTimer deadline(5000);
+    qint64 waiting = 0;
+    while ((waiting = link.bytes_waiting()) < count && !deadline.hasExpired()) {
+        std::this_thread::yield();
+    }
+    return waiting;
+}
+
+const SerialSettings time_set_settings = exchange::time_set.settings(9600);
+
+TEST(QtSerialFacility, TalksToAPseudoTerminal) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    QtSerialFacility facility;
+    auto link = facility.open(pty.path, time_set_settings);
+
+    EXPECT_EQ(link->bytes_waiting(), 0);
+    pty.send("junk before the discard");
+    ASSERT_EQ(wait_for_waiting(*link, 23), 23);
+    link->discard_input();
+    EXPECT_EQ(link->bytes_waiting(), 0);
+
+    pty.send("TIME_SYNC_OK:13:5\r\n");
+    ASSERT_EQ(wait_for_waiting(*link, 19), 19);
+    const PendingRead reply = pending_read(*link);
+    EXPECT_TRUE(reply.had_bytes);
+    EXPECT_EQ(reply.text, "TIME_SYNC_OK:13:5");
+
+    const QByteArray command = time_set_command(3600, 13, -7);
+    link->write(command);
+    link->flush();
+    EXPECT_EQ(pty.receive(command.size()), command);  // raw line: CR LF as written
+
+    link->close();
+    link->close();  // closing twice is harmless
+}
+
+TEST(QtSerialFacility, FailureMessagesTellTheCausesApart) {
+    QtSerialFacility facility;
+    const auto open_error = [&](const QString& name) -> QString {
+        try {
+            facility.open(name, time_set_settings);
+        } catch (const SerialError& error) {
+            return error.message();
+        }
+        return {};
+    };
+
+    const QString missing = open_error("/dev/pts/vedrikon-missing");
+    EXPECT_EQ(classify_serial_failure(missing, "X", 1), "Порт X не може да се отвори (опит 1)")
+        << missing.toStdString();
+
+    Pty pty;
+    auto holder = facility.open(pty.path, time_set_settings);
+    const QString busy = open_error(pty.path);
+    EXPECT_EQ(classify_serial_failure(busy, "X", 1), "Порт X е зает/няма достъп (опит 1)")
+        << busy.toStdString();
+    holder->close();
+
+    QTemporaryFile plain_file;
+    ASSERT_TRUE(plain_file.open());
+    for (const QString& name : {QString(), QStringLiteral("   "), QStringLiteral("/dev/null"),
+                                plain_file.fileName(), QStringLiteral("com3")}) {
+        EXPECT_FALSE(open_error(name).isEmpty()) << name.toStdString();
+    }
+    EXPECT_THROW(facility.open(pty.path, SerialSettings{0, std::chrono::milliseconds(1000), {}}),
+                 std::invalid_argument);
+}
+
+TEST(QtSerialFacility, AStationThatHangsUpIsAFailureNotACrash) {
+    Pty pty;
+    QtSerialFacility facility;
+    auto link = facility.open(pty.path, time_set_settings);
+    pty.hang_up();
+    bool failed = false;
+    try {
+        for (int i = 0; i < 3; ++i) {
+            link->bytes_waiting();
+            link->write("GET_ID\n");
+            link->flush();
+        }
+    } catch (const SerialError&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    link->close();
+}
+
+TEST(QtSerialFacility, ManyOpeningsLeaveNoDescriptorBehind) {
+    const auto open_descriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+    };
+    Pty pty;
+    QtSerialFacility facility;
+    const auto before = open_descriptors();
+    for (int i = 0; i < 40; ++i) {
+        auto link = facility.open(pty.path, time_set_settings);
+        EXPECT_THROW(facility.open(pty.path, time_set_settings), SerialError);  // held
+        link->write(get_id_command);
+        link->flush();
+        link->bytes_waiting();
+        if (i % 2 == 0) link->close();  // the other half close as the link goes
+        EXPECT_THROW(facility.open("/dev/pts/vedrikon-missing", time_set_settings), SerialError);
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+}  // namespace
+}  // namespace vedrikon
