@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextCursor>
@@ -120,7 +121,16 @@ void VedrikonRealTime::create_interface() {
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("main_pane"));
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(create_left_panel());
+    // The ten sections are taller than the window's 620 pixels on most desktops' fonts:
+    // the left panel scrolls instead of stretching the window.
+    auto* left_scroll = new QScrollArea;
+    left_scroll->setObjectName(QStringLiteral("left_scroll"));
+    left_scroll->setWidgetResizable(true);
+    left_scroll->setFrameShape(QFrame::NoFrame);
+    left_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    left_scroll->setWidget(create_left_panel());
+    left_scroll->setMinimumWidth(470);
+    splitter->addWidget(left_scroll);
     splitter->addWidget(create_right_panel());
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
@@ -168,7 +178,7 @@ QPushButton* VedrikonRealTime::make_button(const QString& text, int width_chars,
     auto* button = new QPushButton(text);
     button->setObjectName(object_name);
     button->setAccessibleName(text);
-    button->setMinimumWidth(char_width(button, width_chars));
+    if (width_chars > 0) button->setMinimumWidth(char_width(button, width_chars));
     connect(button, &QPushButton::clicked, this, [this, operation] {
         run_operation([this, operation] { (this->*operation)(); });
     });
@@ -325,21 +335,22 @@ QWidget* VedrikonRealTime::create_manual_section() {
     first->addStretch(1);
     layout->addLayout(first);
 
+    // The four buttons share the row equally, whatever their texts' widths.
     auto* second = new QHBoxLayout;
     second->setSpacing(1);
-    second->addWidget(make_button(QStringLiteral("✅ Задай"), 10,
+    second->addWidget(make_button(QStringLiteral("✅ Задай"), 0,
                                   QStringLiteral("set_manual_assignment"),
                                   &VedrikonRealTime::set_manual_assignment),
                       1);
-    second->addWidget(make_button(QStringLiteral("🗑️ Изчисти всички"), 18,
+    second->addWidget(make_button(QStringLiteral("🗑️ Изчисти всички"), 0,
                                   QStringLiteral("clear_all_assignments"),
                                   &VedrikonRealTime::clear_all_assignments),
                       1);
-    second->addWidget(make_button(QStringLiteral("🔄 Опресни"), 12,
+    second->addWidget(make_button(QStringLiteral("🔄 Опресни"), 0,
                                   QStringLiteral("update_assignments_display_manual"),
                                   &VedrikonRealTime::update_assignments_display),
                       1);
-    second->addWidget(make_button(QStringLiteral("📋 Провери"), 12,
+    second->addWidget(make_button(QStringLiteral("📋 Провери"), 0,
                                   QStringLiteral("check_assignments"),
                                   &VedrikonRealTime::update_assignments_display),
                       1);

@@ -1,0 +1,121 @@
+// "💾 Актуал.БД": the assigned ports and learned station IDs copied into the database.
+#include "devices/port_names.h"
+#include "model/log_text.h"
+#include "model/roster.h"
+#include "storage/device_database.h"
+#include "storage/sqlite_connection.h"
+#include "storage/sqlite_transaction.h"
+
+namespace vedrikon {
+namespace {
+
+struct Assignment {
+    int device_id;
+    QString port;   // as assigned
+    int actual_id;  // learned on that port, else the station's own ID
+};
+
+}  // namespace
+
+void DeviceDatabase::update_database(Reporter& reporter, View& view) {
+    reporter.set_status(QStringLiteral("Актуализация на базата данни..."), QStringLiteral("blue"));
+    reporter.start_progress();
+    reporter.add_result(QStringLiteral("\n📊 АКТУАЛИЗАЦИЯ НА БАЗАТА ДАННИ"));
+    reporter.add_result(log_rule);
+
+    std::vector<Assignment> assignments;
+    {
+        std::lock_guard lock(state_.state_lock);
+        for (const auto& [device_id, port] : state_.device_assignments)
+            assignments.push_back(
+                {device_id, port, state_.actual_device_ids.get(port).value_or(device_id)});
+    }
+
+    if (assignments.empty()) {
+        reporter.add_result(
+            QStringLiteral("⚠️ Няма данни за актуализация"));
+    } else {
+        try {
+            // Lines are written only once the changes are committed: a failure part-way
+            // rolls every change back, and the log must not claim any of them.
+            QStringList change_lines;
+            qsizetype updated_count = 0;
+            {
+                std::lock_guard lock(database_lock_);
+                SqliteConnection& db = connection();
+                SqliteTransaction transaction(db);
+                for (const Assignment& assignment : assignments) {
+                    const QString new_port = fix_com_name(assignment.port);
+                    const QString new_actual = QString::number(assignment.actual_id);
+                    QString old_port, old_actual;
+                    bool has_row = false;
+                    {
+                        SqliteStatement read = db.prepare(
+                            "SELECT com_port, actual_device_id FROM devices WHERE device_id = ?1");
+                        read.bind(1, std::int64_t{assignment.device_id});
+                        if (read.step()) {
+                            has_row = true;
+                            const QString stored_port = read.is_null(0) ? QString() : read.text(0);
+                            old_port = stored_port.isEmpty() ? QStringLiteral("N/A")
+                                                             : fix_com_name(stored_port);
+                            old_actual = read.is_null(1) || read.text(1) == QLatin1String("0")
+                                             ? QStringLiteral("N/A")
+                                             : read.text(1);
+                        }
+                    }
+                    QStringList changes;
+                    if (old_port != new_port)
+                        changes << QStringLiteral("%1 → %2").arg(old_port, new_port);
+                    if (old_actual != new_actual)
+                        changes << QStringLiteral("ID:%1 → ID:%2").arg(old_actual, new_actual);
+                    const QString station = QStringLiteral("%1 [бл:%2]: ")
+                                                .arg(get_device_name(assignment.device_id))
+                                                .arg(get_device_block(assignment.device_id));
+                    // A station whose row is missing (deleted outside this program) has
+                    // nothing to update: it is said so, not counted as updated.
+                    if (!has_row) {
+                        change_lines << QStringLiteral("   ⚠️ ") + station +
+                                            QStringLiteral("няма запис в базата данни");
+                        continue;
+                    }
+                    if (changes.isEmpty()) continue;
+
+                    SqliteStatement update = db.prepare(
+                        "UPDATE devices SET com_port = ?1, actual_device_id = ?2 "
+                        "WHERE device_id = ?3");
+                    update.bind(1, new_port)
+                        .bind(2, std::int64_t{assignment.actual_id})
+                        .bind(3, std::int64_t{assignment.device_id});
+                    update.run();
+                    if (db.changes() == 0) continue;
+                    change_lines << QStringLiteral("   ") + station +
+                                        changes.join(QStringLiteral(", "));
+                    ++updated_count;
+                }
+                transaction.commit();
+            }
+            for (const QString& line : change_lines) reporter.add_result(line);
+            if (updated_count > 0) {
+                reporter.add_result(QStringLiteral("\n✅ Актуализирани %1 устройства в базата данни")
+                                        .arg(updated_count));
+                reporter.set_status(
+                    QStringLiteral("Актуализирани %1 устройства").arg(updated_count),
+                    QStringLiteral("green"));
+            } else {
+                reporter.add_result(
+                    QStringLiteral("\nℹ️ Всички устройства вече са "
+                                   "актуализирани"));
+                reporter.set_status(QStringLiteral("Базата данни е актуална"),
+                                    QStringLiteral("green"));
+            }
+        } catch (const std::exception& error) {
+            reporter.add_result(QStringLiteral("\n❌ Грешка при актуализация на базата данни: ") +
+                                QString::fromUtf8(error.what()));
+            reporter.set_status(QStringLiteral("Грешка при актуализация"), QStringLiteral("red"));
+        }
+    }
+    reporter.stop_progress();
+    load_statistics(view);
+}
+
+}  // namespace vedrikon

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "storage/device_database.h"
+#include "storage/sqlite_connection.h"
+#include "storage/storage_folder.h"
+#include "support/recording_ui.h"
+#include "support/virtual_time.h"
+
+namespace vedrikon::testing {
+
+// A seeded database in a fresh working folder, with a virtual clock and a recording UI.
+class DatabaseTest : public ::testing::Test {
+  protected:
+    static TimePoint local_time(int year, int month, int day, int hour, int minute, int second) {
+        const QDateTime moment(QDate(year, month, day), QTime(hour, minute, second));
+        return TimePoint{std::chrono::seconds{moment.toSecsSinceEpoch()}};
+    }
+
+    void SetUp() override { time.set(local_time(2025, 3, 1, 9, 5, 7)); }
+
+    bool setup() {
+        ::testing::internal::CaptureStdout();
+        const bool opened = database.setup_database(ui);
+        setup_output = ::testing::internal::GetCapturedStdout();
+        return opened;
+    }
+
+    // Every row of a query from a second connection, each value as text ("NULL" for none).
+    static std::vector<QStringList> rows(const char* sql) {
+        SqliteConnection db(QStringLiteral("data/rfid_database.db"));
+        SqliteStatement query = db.prepare(sql);
+        std::vector<QStringList> result;
+        while (query.step()) {
+            QStringList row;
+            for (int column = 0; column < query.column_count(); ++column)
+                row << (query.is_null(column) ? QStringLiteral("NULL") : query.text(column));
+            result.push_back(row);
+        }
+        return result;
+    }
+    static QString value(const char* sql) {
+        const auto result = rows(sql);
+        return result.empty() || result[0].empty() ? QStringLiteral("<no row>") : result[0][0];
+    }
+    static void execute(const char* sql) {
+        SqliteConnection db(QStringLiteral("data/rfid_database.db"));
+        db.execute(sql);
+    }
+
+    StorageFolder folder;
+    AppState state;
+    VirtualTime time;
+    RecordingUi ui;
+    DeviceDatabase database{state, time};
+    std::string setup_output;
+};
+
+}  // namespace vedrikon::testing
