@@ -40,6 +40,15 @@ TEST_F(BulkUpdateTest, OneAttemptPerStationAWaitAfterEachAndTheTimeOfEachSend) {
     EXPECT_EQ(ui.log.mid(ui.log.size() - 2),
               (QStringList{"\n" + QString(60, '='),
                            "📊 РЕЗУЛТАТ: Успешно обновени: 2, Неуспешни: 1"}));
+    // Successes under the station's own ID with the values it was sent; no row for the
+    // station that failed.
+    EXPECT_EQ(sync_log_rows(),
+              (QStringList{QStringLiteral("6|SUCCESS|%1|%2|COM6|NULL")
+                               .arg(writes[1].section(':', 1, 1), writes[1].section(':', 3, 3).trimmed()),
+                           QStringLiteral("15|SUCCESS|%1|%2|COM15|NULL")
+                               .arg(writes[2].section(':', 1, 1), writes[2].section(':', 3, 3).trimmed())}));
+    EXPECT_EQ(rows("SELECT actual_device_id FROM devices WHERE device_id = 6"),
+              (std::vector<QStringList>{{"8"}}));
     EXPECT_EQ(ui.last_status()->message, "Обновени 2 устройства");
     EXPECT_EQ(ui.last_status()->color, "green");
     EXPECT_FALSE(ui.progress_running);
@@ -57,6 +66,7 @@ TEST_F(BulkUpdateTest, NoSuccessIsOrangeAndNothingAssignedIsRefused) {
     EXPECT_TRUE(serial.calls().contains("sleep 2000"));  // the wait follows the last one too
     EXPECT_EQ(ui.last_status()->message, "Неуспешно обновяване");
     EXPECT_EQ(ui.last_status()->color, "orange");
+    EXPECT_TRUE(sync_log_rows().isEmpty());
 }
 
 }  // namespace

@@ -97,6 +97,10 @@ TEST_F(SingleSyncTest, SuccessIsShownWithTheLearnedIdAndTheTimeSent) {
                            "   ℹ️ Устройството е готово за запис на карти"}));
     EXPECT_EQ(ui.single_device_info, "Device 5: Успешно синхронизиран\nВреме: " + time_sent);
     EXPECT_EQ(ui.single_device_color, "green");
+    EXPECT_EQ(sync_log_rows(), QStringList{QStringLiteral("5|SUCCESS|%1|%2|COM3|NULL")
+                                               .arg(fields[1], fields[3])});
+    EXPECT_EQ(rows("SELECT actual_device_id FROM devices WHERE device_id = 5"),
+              (std::vector<QStringList>{{"7"}}));
     EXPECT_EQ(ui.last_status()->message, "Device 5 успешно синхронизиран");
     EXPECT_EQ(ui.last_status()->color, "green");
     EXPECT_EQ(ui.progress_starts, 1);
@@ -114,6 +118,8 @@ TEST_F(SingleSyncTest, FailureAfterEveryAttempt) {
                            "   ❌ Грешка: Няма отговор от устройството (опит 3)"}));
     EXPECT_EQ(ui.single_device_info, "Старт (13): Грешка при синхронизация");
     EXPECT_EQ(ui.single_device_color, "red");
+    ASSERT_EQ(sync_log_rows().size(), 1);
+    EXPECT_TRUE(sync_log_rows()[0].startsWith("13|ERROR|"));
     EXPECT_EQ(ui.last_status()->message, "Старт (13) неуспешна синхронизация");
     EXPECT_EQ(ui.last_status()->color, "red");
     EXPECT_FALSE(ui.progress_running);

@@ -104,6 +104,17 @@ TEST_F(SyncAllTest, StationLinesShowTheValuesActuallySent) {
         EXPECT_TRUE(logged("   ⏰ Време от деня: " + seconds_to_time(fields[1].toInt())));
         EXPECT_TRUE(logged("   🗓️ UNIX timestamp (2025): " + fields[3]));
     }
+    // Recorded with the values sent, under the station's own ID.
+    QStringList expected_rows;
+    const int stations[] = {5, 7};
+    const char* ports[] = {"COM9", "COM7"};
+    for (int i = 0; i < 2; ++i) {
+        const QStringList fields = commands[i].split(':');
+        expected_rows << QStringLiteral("%1|SUCCESS|%2|%3|%4|NULL")
+                             .arg(stations[i])
+                             .arg(fields[1], fields[3], ports[i]);
+    }
+    EXPECT_EQ(sync_log_rows(), expected_rows);
     // Station 7 comes after station 5 on the route, 5 s of exchange and a 2 s pause later.
     EXPECT_EQ(writes[1].section(':', 3, 3).trimmed().toLongLong() -
                   writes[0].section(':', 3, 3).trimmed().toLongLong(),
@@ -120,6 +131,10 @@ TEST_F(SyncAllTest, LearnedIdIsSentAndTheCorrectionShown) {
     EXPECT_EQ(ui.log[header + 4], "   ⚠️ Коригираме ID от 5 на 7");
     EXPECT_EQ(calls_starting("write ").first().section(':', 2, 2), "7");
     EXPECT_TRUE(logged("   🆔 Използвано ID: 7"));
+    EXPECT_EQ(rows("SELECT com_port, actual_device_id, sync_count FROM devices WHERE device_id = 5"),
+              (std::vector<QStringList>{{"COM3", "7", "1"}}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM devices WHERE device_id = 7 AND sync_count > 0"),
+              (std::vector<QStringList>{{"0"}}));
 }
 
 TEST_F(SyncAllTest, WithoutLearnedIdsEachStationGetsItsOwnIdAfterTheQuestion) {
@@ -192,7 +207,14 @@ TEST_F(SyncAllTest, FailedStationIsCountedAndTheWalkGoesOn) {
     assign(1, "COM1");
     run();
     EXPECT_TRUE(logged("   ❌ ГРЕШКА: Няма отговор от устройството (опит 3)"));
-    EXPECT_EQ(calls_starting("write ").size(), 4);  // three attempts, then station 1
+    const QStringList writes = calls_starting("write ");
+    ASSERT_EQ(writes.size(), 4);  // three attempts, then station 1
+    // The failure is recorded with the values of the last command sent to the station.
+    const QStringList last_attempt = writes[2].mid(6).trimmed().split(':');
+    EXPECT_EQ(sync_log_rows().value(0),
+              QStringLiteral("13|ERROR|%1|%2|COM13|Няма отговор от устройството (опит 3)")
+                  .arg(last_attempt[1], last_attempt[3]));
+    EXPECT_TRUE(sync_log_rows().value(1).startsWith("1|SUCCESS|"));
     EXPECT_TRUE(logged("\n✅ 1 устройства са успешно синхронизирани"));
     EXPECT_EQ(ui.last_status()->message, "Синхронизацията завърши");
     EXPECT_EQ(ui.last_status()->color, "green");
@@ -207,6 +229,11 @@ TEST_F(SyncAllTest, NoSuccessEndsRed) {
     EXPECT_TRUE(logged("\n❌ НИКОЕ УСТРОЙСТВО НЕ Е СИНХРОНИЗИРАНО"));
     EXPECT_EQ(ui.last_status()->color, "red");
     EXPECT_FALSE(ui.progress_running);
+    const QStringList recorded = sync_log_rows();
+    ASSERT_EQ(recorded.size(), 2);  // every outcome, a failure without any send included
+    EXPECT_TRUE(recorded[0].startsWith("13|ERROR|"));
+    EXPECT_TRUE(recorded[1].startsWith("1|ERROR|"));
+    EXPECT_TRUE(recorded[1].endsWith("|COM404|Порт COM404 не е достъпен (зает или несъществуващ)"));
 }
 
 TEST(SyncSummary, BranchesAndRecommendationsTable) {

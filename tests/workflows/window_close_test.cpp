@@ -50,7 +50,8 @@ void close_during_first_wait_and_exit() {
     const QStringList calls = serial.calls();
     const bool nothing_written =
         std::none_of(calls.begin(), calls.end(), [](const QString& c) { return c.startsWith("write "); });
-    const bool clean = nothing_written && serial.open_links() == 0 && calls.last() == "close";
+    const bool clean = nothing_written && serial.open_links() == 0 && calls.last() == "close" &&
+                       WorkflowTest::sync_log_rows().isEmpty();
     std::exit(clean ? status : 3);
 }
 

@@ -4,6 +4,7 @@
 #include "model/app_context.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
+#include "storage/sqlite_connection.h"
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
@@ -39,6 +40,7 @@ protected:
         previous_dir_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
         QDir().mkpath(QStringLiteral("data"));
+        database.setup_database(ui);
     }
     ~WorkflowTest() override { QDir::setCurrent(previous_dir_); }
 
@@ -55,6 +57,30 @@ protected:
         return {state.device_assignments.begin(), state.device_assignments.end()};
     }
     int assignment_count_for_test() const { return static_cast<int>(state.device_assignments.size()); }
+
+    // Every row of a query on the database file, each value as text ("NULL" for none).
+    static std::vector<QStringList> rows(const char* sql) {
+        SqliteConnection db(QStringLiteral("data/rfid_database.db"));
+        SqliteStatement query = db.prepare(sql);
+        std::vector<QStringList> result;
+        while (query.step()) {
+            QStringList row;
+            for (int column = 0; column < query.column_count(); ++column)
+                row << (query.is_null(column) ? QStringLiteral("NULL") : query.text(column));
+            result.push_back(row);
+        }
+        return result;
+    }
+    // The sync_logs rows as "device|status|seconds|unix|port|error".
+    static QStringList sync_log_rows() {
+        QStringList lines;
+        for (const QStringList& row :
+             rows("SELECT device_id, status, seconds_time, unix_time, com_port, error_message "
+                  "FROM sync_logs ORDER BY id")) {
+            lines << row.join('|');
+        }
+        return lines;
+    }
 
     // Lines logged, as one text per add_result call.
     bool logged(const QString& message) const { return ui.log.contains(message); }
