@@ -58,6 +58,7 @@ protected:
     }
     int assignment_count_for_test() const { return static_cast<int>(state.device_assignments.size()); }
 
+public:
     // Every row of a query on the database file, each value as text ("NULL" for none).
     static std::vector<QStringList> rows(const char* sql) {
         SqliteConnection db(QStringLiteral("data/rfid_database.db"));
@@ -82,6 +83,7 @@ protected:
         return lines;
     }
 
+protected:
     // Lines logged, as one text per add_result call.
     bool logged(const QString& message) const { return ui.log.contains(message); }
     int index_of(const QString& message, int from = 0) const { return ui.log.indexOf(message, from); }
