@@ -5,11 +5,17 @@
 
 namespace vedrikon {
 
-void VedrikonRealTime::scan_ports() { PortCatalogue(context_).scan_ports(); }
+void VedrikonRealTime::scan_ports() {
+    PortCatalogue(context_).scan_ports();
+}
 
-void VedrikonRealTime::fix_com_names() { PortCatalogue(context_).fix_com_names(); }
+void VedrikonRealTime::fix_com_names() {
+    PortCatalogue(context_).fix_com_names();
+}
 
-void VedrikonRealTime::diagnose_ports() { PortCatalogue(context_).diagnose_ports(); }
+void VedrikonRealTime::diagnose_ports() {
+    PortCatalogue(context_).diagnose_ports();
+}
 
 void VedrikonRealTime::auto_discover_devices() {
     DeviceIdentification(context_).auto_discover_devices([this] {

@@ -1,14 +1,14 @@
 #include "devices/device_identification.h"
 
+#include <memory>
+#include <typeinfo>
+
 #include "devices/port_catalogue.h"
 #include "devices/station_protocol.h"
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "seams/console.h"
 #include "storage/config_file.h"
-
-#include <memory>
-#include <typeinfo>
 
 namespace vedrikon {
 namespace {
@@ -21,13 +21,15 @@ QString message_of(const std::exception& error) {
 }  // namespace
 
 QString discovered_display_text(const std::map<int, DiscoveryRecord>& discovered) {
-    if (discovered.empty()) return QStringLiteral("⚠️ Няма открити устройства\n");
+    if (discovered.empty())
+        return QStringLiteral("⚠️ Няма открити устройства\n");
     QString text;
     for (const auto& [device_id, record] : discovered) {
         const QString port = record.port.isEmpty() ? QStringLiteral("N/A") : record.port;
-        text += QStringLiteral("%1 %2 → %3 (ID:%4)\n")
-                    .arg(record.actual_id == device_id ? QStringLiteral("✓") : QStringLiteral("⚠️"),
-                         get_device_name(device_id), port, QString::number(record.actual_id));
+        text +=
+            QStringLiteral("%1 %2 → %3 (ID:%4)\n")
+                .arg(record.actual_id == device_id ? QStringLiteral("✓") : QStringLiteral("⚠️"),
+                     get_device_name(device_id), port, QString::number(record.actual_id));
     }
     return text;
 }
@@ -121,7 +123,9 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
             try {
                 const std::optional<int> id = identify(port);
                 if (!id) {
-                    log.add_result(QStringLiteral("   ⚠️ Не можа да се определи ID на устройството"));
+                    log.add_result(
+                        QStringLiteral("   ⚠️ Не можа да се определи ID на "
+                                       "устройството"));
                     continue;
                 }
                 const bool roster = is_roster_device(*id);
@@ -141,15 +145,17 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
                                             QString::number(get_device_block(*id)),
                                             QString::number(*id)));
                 } else {
-                    log.add_result(
-                        QStringLiteral("   ⚠️ Открит е ID %1, но не е в списъка с устройства!")
-                            .arg(*id));
+                    log.add_result(QStringLiteral("   ⚠️ Открит е ID %1, но не е в списъка с "
+                                                  "устройства!")
+                                       .arg(*id));
                 }
             } catch (const ShutdownRequested&) {
                 throw;
             } catch (const std::exception& error) {
                 // The link closed itself when identify() unwound.
-                log.add_result(QStringLiteral("   ⚠️ Грешка при комуникация: ") + message_of(error));
+                log.add_result(
+                    QStringLiteral("   ⚠️ Грешка при комуникация: ") +
+                    message_of(error));
             }
         }
 

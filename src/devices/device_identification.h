@@ -1,17 +1,16 @@
 #pragma once
 
-#include "model/app_context.h"
-
 #include <QString>
-
 #include <functional>
+
+#include "model/app_context.h"
 
 namespace vedrikon {
 
 // Asks the station behind every listed port for its ID and records the answers
 // (actual_device_ids, discovered_devices, the stored port_device_mapping). UI thread only.
 class DeviceIdentification {
-public:
+  public:
     explicit DeviceIdentification(const AppContext& ctx) : ctx_(ctx) {}
 
     // One identification run. refresh_others redraws the assignments box and the
@@ -20,7 +19,7 @@ public:
     void auto_discover_devices(const std::function<void()>& refresh_others = {});
     void update_discovered_display();
 
-private:
+  private:
     // The ID the station on port reported, logging each step; nothing when none.
     std::optional<int> identify(const PortInfo& port);
 

@@ -1,10 +1,10 @@
 #include "devices/port_catalogue.h"
 
+#include <algorithm>
+
 #include "devices/port_names.h"
 #include "devices/station_protocol.h"
 #include "model/log_text.h"
-
-#include <algorithm>
 
 namespace vedrikon {
 namespace {
@@ -45,10 +45,10 @@ void PortCatalogue::scan_ports() {
         ctx_.view.set_port_lines({});
 
         std::vector<PortInfo> ports = ctx_.serial.list_ports();
-        if (ports.empty()) log.add_result(QStringLiteral("⚠️ НЯМА НАМЕРЕНИ COM ПОРТОВЕ!"));
-        std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
-            return a.device < b.device;
-        });
+        if (ports.empty())
+            log.add_result(QStringLiteral("⚠️ НЯМА НАМЕРЕНИ COM ПОРТОВЕ!"));
+        std::stable_sort(ports.begin(), ports.end(),
+                         [](const PortInfo& a, const PortInfo& b) { return a.device < b.device; });
 
         for (const PortInfo& port : ports) {
             const QString name = fix_com_name(port.device);
@@ -104,8 +104,8 @@ void PortCatalogue::fix_com_names() {
                          serial_info(details == state.port_details.end()
                                          ? std::nullopt
                                          : details->second.serial_number) +
-                         QStringLiteral(" [ID:%1]").arg(id ? QString::number(*id)
-                                                           : QStringLiteral("?"));
+                         QStringLiteral(" [ID:%1]")
+                             .arg(id ? QString::number(*id) : QStringLiteral("?"));
         }
     }
     ctx_.view.set_port_lines(lines);
@@ -128,8 +128,8 @@ void PortCatalogue::diagnose_ports() {
         log.add_result(QStringLiteral("Общо намерени портове: %1").arg(ports.size()));
         int i = 0;
         for (const PortInfo& port : ports) {
-            log.add_result(QStringLiteral("\n--- Порт %1: %2 ---").arg(QString::number(++i),
-                                                                      port.device));
+            log.add_result(
+                QStringLiteral("\n--- Порт %1: %2 ---").arg(QString::number(++i), port.device));
             log.add_result(QStringLiteral("  Описание: ") + or_na(port.description));
             log.add_result(QStringLiteral("  Производител: ") + or_na(port.manufacturer));
             log.add_result(QStringLiteral("  VID:PID: ") + vid_pid_text(port));
@@ -140,8 +140,7 @@ void PortCatalogue::diagnose_ports() {
             }
             try {
                 const auto link = ctx_.serial.open(
-                    port.device,
-                    exchange::diagnostics_open_test.settings(ctx_.state.baud_rate()));
+                    port.device, exchange::diagnostics_open_test.settings(ctx_.state.baud_rate()));
                 link->close();
                 log.add_result(QStringLiteral("  ✅ Портът е достъпен"));
             } catch (const std::exception& error) {

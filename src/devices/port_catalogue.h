@@ -1,22 +1,22 @@
 #pragma once
 
-#include "model/app_context.h"
-
 #include <QString>
+
+#include "model/app_context.h"
 
 namespace vedrikon {
 
 // The "🔌 COM ПОРТОВЕ" section's operations: scanning the ports the system lists,
 // repairing the shown names and diagnosing every listed port. UI thread only.
 class PortCatalogue {
-public:
+  public:
     explicit PortCatalogue(const AppContext& ctx) : ctx_(ctx) {}
 
     void scan_ports();
     void fix_com_names();
     void diagnose_ports();
 
-private:
+  private:
     const AppContext& ctx_;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "seams/serial_facility.h"
-
 #include <QString>
+
+#include "seams/serial_facility.h"
 
 namespace vedrikon {
 

@@ -1,8 +1,8 @@
 #include "devices/qt_serial_facility.h"
 
-#include "devices/qt_serial_link.h"
-
 #include <QSerialPortInfo>
+
+#include "devices/qt_serial_link.h"
 
 namespace vedrikon {
 namespace {

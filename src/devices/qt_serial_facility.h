@@ -8,7 +8,7 @@ namespace vedrikon {
 // path elsewhere), QtSerialLink talks. open() also takes any device path, so pseudo-
 // terminals open through the same code as real ports.
 class QtSerialFacility final : public SerialFacility {
-public:
+  public:
     std::vector<PortInfo> list_ports() override;
     std::unique_ptr<SerialLink> open(const QString& name, const SerialSettings& settings) override;
 };

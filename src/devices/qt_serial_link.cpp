@@ -2,10 +2,12 @@
 
 #include <QDeadlineTimer>
 #include <QMetaEnum>
-
 #include <stdexcept>
 
 #if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #elif defined(Q_OS_UNIX)
 #include <termios.h>
@@ -48,7 +50,9 @@ QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
     }
 }
 
-QtSerialLink::~QtSerialLink() { close(); }
+QtSerialLink::~QtSerialLink() {
+    close();
+}
 
 void QtSerialLink::fail(const QString& prefix) {
     const QString text = prefix + serial_error_text(*port_);

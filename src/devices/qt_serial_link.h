@@ -1,10 +1,9 @@
 #pragma once
 
-#include "seams/serial_facility.h"
-
 #include <QSerialPort>
-
 #include <memory>
+
+#include "seams/serial_facility.h"
 
 namespace vedrikon {
 
@@ -15,7 +14,7 @@ namespace vedrikon {
 // permission, a missing port and a time-out can be told apart whatever the system's
 // language.
 class QtSerialLink final : public SerialLink {
-public:
+  public:
     // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control.
     QtSerialLink(const QString& name, const SerialSettings& settings);
     ~QtSerialLink() override;
@@ -29,10 +28,10 @@ public:
 
     QSerialPort& port() { return *port_; }
 
-private:
+  private:
     void pull_received();  // move what the system holds into the port's buffer
     void drain_writes(std::optional<std::chrono::milliseconds> limit);
-    void check_error();    // throws for any error but a time-out, which it clears
+    void check_error();  // throws for any error but a time-out, which it clears
     [[noreturn]] void fail(const QString& prefix = {});
 
     std::unique_ptr<QSerialPort> port_;

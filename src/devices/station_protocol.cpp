@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-
 namespace vedrikon {
 namespace {
 
@@ -160,21 +159,26 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
     if (reply.contains(token_time_sync_ok)) {
         if (const auto reported = match_time_sync_ok(reply)) {
             result.device_info = QStringLiteral("Device ") + *reported;
-            result.lines << (same_id(*reported, device_id)
-                                 ? QStringLiteral("   ✅ Device ID съвпада: ") + *reported
-                                 : QStringLiteral("   ⚠️ Device ID НЕ съвпада: очаквано %1, "
-                                                  "получено %2")
-                                       .arg(expected, *reported));
+            result.lines
+                << (same_id(*reported, device_id)
+                        ? QStringLiteral("   ✅ Device ID съвпада: ") + *reported
+                        : QStringLiteral(
+                              "   ⚠️ Device ID НЕ съвпада: очаквано %1, "
+                              "получено %2")
+                              .arg(expected, *reported));
         } else {
             result.device_info = QStringLiteral("Device %1 (потвърдено)").arg(expected);
         }
     } else if (reply.contains(token_writer_ready)) {
         if (const auto reported = match_writer_ready(reply)) {
             result.device_info = QStringLiteral("Device %1 (готов)").arg(*reported);
-            result.lines << QStringLiteral("   ℹ️ Устройството е готово, ID: ") + *reported;
+            result.lines << QStringLiteral(
+                                "   ℹ️ Устройството е готово, ID: ") +
+                                *reported;
             result.lines << (same_id(*reported, device_id)
                                  ? QStringLiteral("   ✅ Устройството има правилното ID")
-                                 : QStringLiteral("   ⚠️ Устройството има ID %1, очаквахме %2")
+                                 : QStringLiteral("   ⚠️ Устройството има ID %1, очаквахме "
+                                                  "%2")
                                        .arg(*reported, expected));
         } else {
             result.device_info = QStringLiteral("Device %1 (готов)").arg(expected);
@@ -184,7 +188,9 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
         result.lines << QStringLiteral("   ✅ Устройството е синхронизирано (EPOCH=1)");
     } else {
         result.device_info = preview(reply, 50) + QStringLiteral("...");
-        result.lines << QStringLiteral("   ℹ️ Получен неочакван отговор, но устройството отговаря");
+        result.lines << QStringLiteral(
+            "   ℹ️ Получен неочакван отговор, но устройството "
+            "отговаря");
     }
     return result;
 }
@@ -203,14 +209,17 @@ QString classify_serial_failure(const QString& error_msg, const QString& com_por
         return false;
     };
     if (contains_any(refused)) {
-        return QStringLiteral("Порт %1 е зает/няма достъп (опит %2)").arg(com_port, QString::number(attempt));
+        return QStringLiteral("Порт %1 е зает/няма достъп (опит %2)")
+            .arg(com_port, QString::number(attempt));
     }
     if (error_msg.contains(QStringLiteral("could not open port"), Qt::CaseInsensitive) ||
         contains_any(missing)) {
-        return QStringLiteral("Порт %1 не може да се отвори (опит %2)").arg(com_port, QString::number(attempt));
+        return QStringLiteral("Порт %1 не може да се отвори (опит %2)")
+            .arg(com_port, QString::number(attempt));
     }
     if (error_msg.contains(QStringLiteral("timeout"), Qt::CaseInsensitive)) {
-        return QStringLiteral("Таймаут при свързване с %1 (опит %2)").arg(com_port, QString::number(attempt));
+        return QStringLiteral("Таймаут при свързване с %1 (опит %2)")
+            .arg(com_port, QString::number(attempt));
     }
     return QStringLiteral("Serial грешка: %1 (опит %2)").arg(error_msg, QString::number(attempt));
 }

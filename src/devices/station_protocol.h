@@ -1,15 +1,14 @@
 #pragma once
 
-#include "seams/clock.h"
-#include "seams/serial_facility.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
+
+#include "seams/clock.h"
+#include "seams/serial_facility.h"
 
 namespace vedrikon {
 
@@ -28,15 +27,15 @@ inline const QByteArray get_status_command = QByteArrayLiteral("GET_STATUS\r\n")
 // The parameters and fixed waits of one kind of exchange. Every exchange the program
 // makes follows one of the rows below, so the waits live in exactly one place.
 struct ExchangeParameters {
-    std::optional<int> fixed_baud_rate;  // none: the configured baud_rate
+    std::optional<int> fixed_baud_rate{};  // none: the configured baud_rate
     std::chrono::milliseconds read_timeout{0};
-    std::optional<std::chrono::milliseconds> write_timeout;  // none: no limit
+    std::optional<std::chrono::milliseconds> write_timeout{};  // none: no limit
     // Steps between open and close. An exchange without settle waits closes at once.
     std::chrono::milliseconds first_wait{0};   // then discard
     std::chrono::milliseconds second_wait{0};  // then the first pending read
     std::chrono::milliseconds reply_wait{0};   // after writing the command, before reading
-    int first_preview = 0;   // characters of the first read shown in the log
-    int second_preview = 0;  // characters of the second read shown in the log
+    int first_preview = 0;                     // characters of the first read shown in the log
+    int second_preview = 0;                    // characters of the second read shown in the log
 
     SerialSettings settings(int configured_baud_rate) const {
         return SerialSettings{fixed_baud_rate.value_or(configured_baud_rate), read_timeout,
@@ -45,19 +44,29 @@ struct ExchangeParameters {
 };
 
 namespace exchange {
-using std::chrono::milliseconds;
-inline const ExchangeParameters availability_probe{9600, milliseconds{1000}, std::nullopt};
-inline const ExchangeParameters diagnostics_open_test{std::nullopt, milliseconds{2000},
-                                                      std::nullopt};
-inline const ExchangeParameters identification{
-    std::nullopt,       milliseconds{3000}, std::nullopt, milliseconds{2000},
-    milliseconds{2000}, milliseconds{1000}, 100,          50};
-inline const ExchangeParameters time_set{
-    std::nullopt,       milliseconds{5000}, milliseconds{5000}, milliseconds{1000},
-    milliseconds{1000}, milliseconds{3000}, 100,                100};
-inline const ExchangeParameters status_test{
-    std::nullopt,       milliseconds{3000}, milliseconds{3000}, milliseconds{1000},
-    milliseconds{1000}, milliseconds{1000}, 50,                 50};
+using namespace std::chrono_literals;
+inline const ExchangeParameters availability_probe{.fixed_baud_rate = 9600, .read_timeout = 1000ms};
+inline const ExchangeParameters diagnostics_open_test{.read_timeout = 2000ms};
+inline const ExchangeParameters identification{.read_timeout = 3000ms,
+                                               .first_wait = 2000ms,
+                                               .second_wait = 2000ms,
+                                               .reply_wait = 1000ms,
+                                               .first_preview = 100,
+                                               .second_preview = 50};
+inline const ExchangeParameters time_set{.read_timeout = 5000ms,
+                                         .write_timeout = 5000ms,
+                                         .first_wait = 1000ms,
+                                         .second_wait = 1000ms,
+                                         .reply_wait = 3000ms,
+                                         .first_preview = 100,
+                                         .second_preview = 100};
+inline const ExchangeParameters status_test{.read_timeout = 3000ms,
+                                            .write_timeout = 3000ms,
+                                            .first_wait = 1000ms,
+                                            .second_wait = 1000ms,
+                                            .reply_wait = 1000ms,
+                                            .first_preview = 50,
+                                            .second_preview = 50};
 }  // namespace exchange
 
 // ---- Replies -------------------------------------------------------------------------------
@@ -89,9 +98,9 @@ inline const QString token_epoch_set = QStringLiteral("EPOCH=1");
 
 // The digit string each pattern captures, when the reply holds its token and the pattern
 // matches (first match anywhere).
-std::optional<QString> match_time_sync_ok(const QString& reply);   // TIME_SYNC_OK:(\d+):
-std::optional<QString> match_writer_ready(const QString& reply);   // WRITER_READY:(\d+)
-std::optional<QString> match_device_id(const QString& reply);      // Device ID:\s*(\d+)
+std::optional<QString> match_time_sync_ok(const QString& reply);  // TIME_SYNC_OK:(\d+):
+std::optional<QString> match_writer_ready(const QString& reply);  // WRITER_READY:(\d+)
+std::optional<QString> match_device_id(const QString& reply);     // Device ID:\s*(\d+)
 
 // A captured digit string as an ID; none when it does not fit a whole number of ours.
 std::optional<int> parse_id(const QString& digits);

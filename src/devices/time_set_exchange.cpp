@@ -1,23 +1,23 @@
 #include "devices/time_set_exchange.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "devices/port_names.h"
 #include "devices/station_protocol.h"
 #include "model/time_base.h"
 #include "seams/console.h"
-
-#include <algorithm>
-#include <memory>
 
 namespace vedrikon {
 namespace {
 
 // One instant read once, so the two values of a command belong to the same second.
 class FrozenClock final : public Clock {
-public:
+  public:
     explicit FrozenClock(TimePoint instant) : instant_(instant) {}
     TimePoint now() const override { return instant_; }
 
-private:
+  private:
     TimePoint instant_;
 };
 
@@ -46,11 +46,12 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
     Reporter& log = ctx.reporter;
     SyncResult result;
     const QString com_port = fix_com_name(com_port_given);
-    log.add_result(QStringLiteral("   🔍 Опит %1: Отваряне на %2...")
-                       .arg(QString::number(attempt), com_port));
+    log.add_result(
+        QStringLiteral("   🔍 Опит %1: Отваряне на %2...").arg(QString::number(attempt), com_port));
 
     if (!is_port_available(ctx.serial, com_port)) {
-        result.error = QStringLiteral("Порт %1 не е достъпен (зает или несъществуващ)").arg(com_port);
+        result.error =
+            QStringLiteral("Порт %1 не е достъпен (зает или несъществуващ)").arg(com_port);
         log.add_result(QStringLiteral("   ❌ ") + result.error);
         return result;
     }
@@ -122,8 +123,7 @@ SyncResult sync_single_device_with_retry(const AppContext& ctx, int device_id,
         result = sync_single_device(ctx, device_id, com_port, attempt);
         if (result.success || attempt == max_retries) break;
         ctx.reporter.add_result(QStringLiteral("   ⏳ Опит %1/%2 след %3 секунди...")
-                                    .arg(QString::number(attempt + 1),
-                                         QString::number(max_retries),
+                                    .arg(QString::number(attempt + 1), QString::number(max_retries),
                                          QString::number(retry_delay)));
         ctx.sleeper.sleep_for(std::chrono::seconds(retry_delay));
     }

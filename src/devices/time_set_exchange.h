@@ -1,11 +1,10 @@
 #pragma once
 
-#include "model/app_context.h"
-
 #include <QString>
-
 #include <cstdint>
 #include <optional>
+
+#include "model/app_context.h"
 
 namespace vedrikon {
 

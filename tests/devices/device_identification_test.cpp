@@ -1,11 +1,11 @@
 #include "devices/device_identification.h"
 
-#include "device_test_context.h"
-#include "qstring_printer.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "device_test_context.h"
+#include "qstring_printer.h"
 
 namespace vedrikon {
 namespace {
@@ -47,8 +47,9 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
     c.add("COM7", "Device ID:11", "");
     c.add("COM8", "", "WRITER_READY:3");  // a banner in the GET_ID reply does not count
     ScriptedSerial::Station held;
-    held.open_error = "could not open port COM9: Permission error while locking the device "
-                      "(PermissionError)";
+    held.open_error =
+        "could not open port COM9: Permission error while locking the device "
+        "(PermissionError)";
     t.serial.add_port(port_info("COM9"), held);
     c.add("COM10", "Device ID: 3", "");
     c.add("COM11", "WRITER_READY:3", "");
@@ -66,29 +67,50 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
         rule,
         "Търсене на реалните Device ID от всяко устройство...",
         "📡 Сканиране на 7 порта...",
-        "", "🔌 Порт: COM5", "   Сериен номер: SN5", "   VID:PID: 1027:24577",
+        "",
+        "🔌 Порт: COM5",
+        "   Сериен номер: SN5",
+        "   VID:PID: 1027:24577",
         "   📥 Получено: WRITER_READY:5\r\nDevice ID: 7",
         "   ✅ Открит WRITER_READY с ID: 5",
         "   ✅ Открит Device ID: 7",
         "   ✅ Разпознато устройство: Device 7 [бл:12] (ID:7)",
-        "", "🔌 Порт: COM6", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "",
+        "🔌 Порт: COM6",
+        "   Сериен номер: N/A",
+        "   VID:PID: 1027:24577",
         "   📥 Отговор на GET_ID: Device ID: 13",
         "   ✅ Открит ID чрез GET_ID: 13",
         "   ✅ Разпознато устройство: Старт (13) [бл:20] (ID:13)",
-        "", "🔌 Порт: COM7", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "",
+        "🔌 Порт: COM7",
+        "   Сериен номер: N/A",
+        "   VID:PID: 1027:24577",
         "   📥 Получено: Device ID:11",
         "   ✅ Открит Device ID: 11",
         "   ⚠️ Открит е ID 11, но не е в списъка с устройства!",
-        "", "🔌 Порт: COM8", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "",
+        "🔌 Порт: COM8",
+        "   Сериен номер: N/A",
+        "   VID:PID: 1027:24577",
         "   📥 Отговор на GET_ID: WRITER_READY:3",
         "   ⚠️ Не можа да се определи ID на устройството",
-        "", "🔌 Порт: COM9", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "",
+        "🔌 Порт: COM9",
+        "   Сериен номер: N/A",
+        "   VID:PID: 1027:24577",
         "   ⚠️ Грешка при комуникация: " + *held.open_error,
-        "", "🔌 Порт: COM10", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "",
+        "🔌 Порт: COM10",
+        "   Сериен номер: N/A",
+        "   VID:PID: 1027:24577",
         "   📥 Получено: Device ID: 3",
         "   ✅ Открит Device ID: 3",
         "   ✅ Разпознато устройство: Device 3 [бл:6] (ID:3)",
-        "", "🔌 Порт: COM11", "   Сериен номер: N/A", "   VID:PID: 1027:24577",
+        "",
+        "🔌 Порт: COM11",
+        "   Сериен номер: N/A",
+        "   VID:PID: 1027:24577",
         "   📥 Получено: WRITER_READY:3",
         "   ✅ Открит WRITER_READY с ID: 3",
         "   ✅ Разпознато устройство: Device 3 [бл:6] (ID:3)",
@@ -119,8 +141,9 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
     EXPECT_EQ(t.state.config["actual_device_ids"].dump(),
               R"({"COM8":2,"COM5":7,"COM6":13,"COM7":11,"COM10":3,"COM11":3})");
 
-    const QString shown = "✓ Device 3 → COM11 (ID:3)\n✓ Device 7 → COM5 (ID:7)\n"
-                          "✓ Старт (13) → COM6 (ID:13)\n";
+    const QString shown =
+        "✓ Device 3 → COM11 (ID:3)\n✓ Device 7 → COM5 (ID:7)\n"
+        "✓ Старт (13) → COM6 (ID:13)\n";
     EXPECT_EQ(t.ui.discovered_text, shown);
     EXPECT_EQ(discovered_when_refreshed, shown);  // the box first, then the others
     EXPECT_EQ(order, std::vector<QString>{"Автоматично разпознаване на устройства..."});
@@ -137,12 +160,17 @@ TEST(DeviceIdentification, ExchangeStepsWithAndWithoutTheRequest) {
     c.t.state.config["baud_rate"] = 57600;
     DeviceIdentification(c.t.ctx).auto_discover_devices();
     EXPECT_EQ(c.t.serial.calls(),
-              (QStringList{"list",
-                           "open COM5 baud=57600 read=3000 write=none", "sleep 2000", "discard",
-                           "sleep 2000", "waiting 14", "waiting 14", "read 14", "close",
-                           "open COM6 baud=57600 read=3000 write=none", "sleep 2000", "discard",
-                           "sleep 2000", "waiting 0", "write GET_ID\n", "flush", "sleep 1000",
-                           "waiting 13", "waiting 13", "read 13", "close"}));
+              (QStringList{"list",           "open COM5 baud=57600 read=3000 write=none",
+                           "sleep 2000",     "discard",
+                           "sleep 2000",     "waiting 14",
+                           "waiting 14",     "read 14",
+                           "close",          "open COM6 baud=57600 read=3000 write=none",
+                           "sleep 2000",     "discard",
+                           "sleep 2000",     "waiting 0",
+                           "write GET_ID\n", "flush",
+                           "sleep 1000",     "waiting 13",
+                           "waiting 13",     "read 13",
+                           "close"}));
 }
 
 TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
@@ -177,15 +205,17 @@ TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
     gone.waiting_error = "Input/output error (ResourceError)";
     unplugged.t.serial.add_port(port_info("COM5"), gone);
     DeviceIdentification(unplugged.t.ctx).auto_discover_devices();
-    EXPECT_TRUE(unplugged.t.ui.log.contains(
-        "   ⚠️ Грешка при комуникация: Input/output error (ResourceError)"));
+    EXPECT_TRUE(
+        unplugged.t.ui.log.contains("   ⚠️ Грешка при комуникация: Input/output error "
+                                    "(ResourceError)"));
     EXPECT_EQ(unplugged.t.serial.open_links(), 0);
 }
 
 TEST(DeviceIdentification, NoListedPortAndAFailingListing) {
     DeviceTestContext t;
     t.ui.discovered_text = "previous run";
-    t.state.discovered_devices[3] = DiscoveryRecord{"COM3", std::nullopt, "N/A", "auto_discover", 3};
+    t.state.discovered_devices[3] =
+        DiscoveryRecord{"COM3", std::nullopt, "N/A", "auto_discover", 3};
     bool refreshed = false;
     DeviceIdentification(t.ctx).auto_discover_devices([&] { refreshed = true; });
     EXPECT_EQ(t.ui.log.last(), "❌ Няма намерени COM портове!");
@@ -208,7 +238,8 @@ TEST(DeviceIdentification, NoListedPortAndAFailingListing) {
 
 TEST(DeviceIdentification, DiscoveredBoxText) {
     std::map<int, DiscoveryRecord> discovered;
-    EXPECT_EQ(discovered_display_text(discovered), "⚠️ Няма открити устройства\n");
+    EXPECT_EQ(discovered_display_text(discovered),
+              "⚠️ Няма открити устройства\n");
     discovered[15] = DiscoveryRecord{"COM4", std::nullopt, "N/A", "auto_discover", 15};
     discovered[1] = DiscoveryRecord{"", std::nullopt, "N/A", "manual", 2};
     EXPECT_EQ(discovered_display_text(discovered),

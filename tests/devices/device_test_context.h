@@ -1,14 +1,14 @@
 #pragma once
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "model/app_context.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 namespace vedrikon::testing {
 

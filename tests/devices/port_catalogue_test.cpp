@@ -1,10 +1,10 @@
 #include "devices/port_catalogue.h"
 
+#include <gtest/gtest.h>
+
 #include "device_test_context.h"
 #include "devices/port_names.h"
 #include "qstring_printer.h"
-
-#include <gtest/gtest.h>
 
 namespace vedrikon {
 namespace {
@@ -21,7 +21,8 @@ TEST(PortNames, RepairTable) {
         {QStringLiteral("C\u041eM12"), "COM12"},
         {" COM4\t", "COM4"},
         {"/dev/ttyUSB0 ", "/dev/ttyUSB0 "},  // device paths stay as they are
-        {QStringLiteral("\u0441\u043e\u043c3"), QStringLiteral("\u0441\u043e\u043c3")},  // lower case
+        {QStringLiteral("\u0441\u043e\u043c3"),
+         QStringLiteral("\u0441\u043e\u043c3")},  // lower case
         {"com3", "com3"},
         {"", ""},
         {"   ", ""},
@@ -42,8 +43,9 @@ TEST(PortNames, AvailabilityProbe) {
         QStringList calls;
     };
     ScriptedSerial::Station held;
-    held.open_error = "could not open port COM3: Permission error while locking the device "
-                      "(PermissionError)";
+    held.open_error =
+        "could not open port COM3: Permission error while locking the device "
+        "(PermissionError)";
     const QString probe_open = "open COM3 baud=9600 read=1000 write=none";
     const Case cases[] = {
         {"free", "COM3", {}, true, true, {"list", probe_open, "close"}},
@@ -136,8 +138,8 @@ TEST(PortCatalogue, FixComNames) {
     t.ui.log.clear();
     catalogue.fix_com_names();
     EXPECT_EQ(t.ui.port_lines, (QStringList{"COM10 [ID:?]", "COM3 [SN:SN123456] [ID:4]"}));
-    EXPECT_EQ(t.ui.log, (QStringList{"✅ Имената на COM портовете са поправени:", "   • COM10",
-                                     "   • COM3"}));
+    EXPECT_EQ(t.ui.log,
+              (QStringList{"✅ Имената на COM портовете са поправени:", "   • COM10", "   • COM3"}));
     EXPECT_EQ(t.ui.last_status()->message, "COM имената са поправени");
     EXPECT_EQ(t.ui.last_status()->color, "green");
     EXPECT_EQ(t.ui.port_choices, (QStringList{"COM10", "COM3"}));
@@ -153,8 +155,9 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
     third.device = cyrillic_com3;
     third.vid = 1027;  // no product ID
     ScriptedSerial::Station held;
-    held.open_error = "could not open port: Permission error while locking the device "
-                      "(PermissionError)";
+    held.open_error =
+        "could not open port: Permission error while locking the device "
+        "(PermissionError)";
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("FT1")));
     t.serial.add_port(second);
     t.serial.add_port(third, held);

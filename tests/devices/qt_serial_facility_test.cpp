@@ -1,19 +1,18 @@
 // QtSerialFacility over a real pseudo-terminal: the kernel side of the seam.
 #include "devices/qt_serial_facility.h"
 
-#include "devices/station_protocol.h"
-#include "qstring_printer.h"
-
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QTemporaryFile>
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryFile>
 #include <thread>
+
+#include "devices/station_protocol.h"
+#include "qstring_printer.h"
 
 namespace vedrikon {
 namespace {

@@ -1,8 +1,9 @@
 #include "devices/station_protocol.h"
-#include "qstring_printer.h"
-#include "support/scripted_serial.h"
 
 #include <gtest/gtest.h>
+
+#include "qstring_printer.h"
+#include "support/scripted_serial.h"
 
 namespace vedrikon {
 namespace {
@@ -10,7 +11,8 @@ namespace {
 using testing::ScriptedSerial;
 
 TEST(StationProtocol, CommandBytes) {
-    EXPECT_EQ(time_set_command(45296, 13, 14'000'000), QByteArray("SET_TIME:45296:13:14000000\r\n"));
+    EXPECT_EQ(time_set_command(45296, 13, 14'000'000),
+              QByteArray("SET_TIME:45296:13:14000000\r\n"));
     EXPECT_EQ(time_set_command(0, 1, -3600), QByteArray("SET_TIME:0:1:-3600\r\n"));
     EXPECT_EQ(time_set_command_text(7, 15, 0), QStringLiteral("SET_TIME:7:15:0"));
     EXPECT_EQ(get_id_command, QByteArray("GET_ID\n"));
@@ -59,9 +61,15 @@ TEST(StationProtocol, DecodingDropsInvalidSequencesAndTrims) {
         {"\xff\xfe\xc3", ""},                                // invalid bytes only
         {"\r\nTIME_SYNC_OK:13:5\r\n", "TIME_SYNC_OK:13:5"},  // line ends trimmed
         {"\xffOK\xfe", "OK"},
-        {"\xe2\x82" "A", "A"},                               // truncated sequence
-        {"\xc0\xaf" "x", "x"},                               // overlong form
-        {"\xed\xa0\x80" "y", "y"},                           // encoded surrogate
+        {"\xe2\x82"
+         "A",
+         "A"},  // truncated sequence
+        {"\xc0\xaf"
+         "x",
+         "x"},  // overlong form
+        {"\xed\xa0\x80"
+         "y",
+         "y"},  // encoded surrogate
         {"\xd0\x9f\xd0\xb8\xd0\xbd", QStringLiteral("Пин")},
         {"\xf0\x9f\x98\x80", QStringLiteral("😀")},
         {"a\xc2\xa0", "a"},  // no-break space is white space
@@ -104,25 +112,56 @@ TEST(StationProtocol, ReplyClassificationTable) {
         {"", false, "Неизвестно", "Няма отговор от устройството (опит 2)", {}},
         {"TIME_SYNC_OK:13:45000", true, "Device 13", "", {"   ✅ Device ID съвпада: 13"}},
         {"TIME_SYNC_OK:013:", true, "Device 013", "", {"   ✅ Device ID съвпада: 013"}},
-        {"TIME_SYNC_OK:7:1", true, "Device 7", "",
+        {"TIME_SYNC_OK:7:1",
+         true,
+         "Device 7",
+         "",
          {"   ⚠️ Device ID НЕ съвпада: очаквано 13, получено 7"}},
-        {"TIME_SYNC_OK:99999999999999999999:", true, "Device 99999999999999999999", "",
-         {"   ⚠️ Device ID НЕ съвпада: очаквано 13, получено 99999999999999999999"}},
+        {"TIME_SYNC_OK:99999999999999999999:",
+         true,
+         "Device 99999999999999999999",
+         "",
+         {"   ⚠️ Device ID НЕ съвпада: очаквано 13, получено "
+          "99999999999999999999"}},
         {"TIME_SYNC_OK:13", true, "Device 13 (потвърдено)", "", {}},
         {"TIME_SYNC_OK:", true, "Device 13 (потвърдено)", "", {}},
-        {"WRITER_READY:13\nTIME_SYNC_OK:5:", true, "Device 5", "",
+        {"WRITER_READY:13\nTIME_SYNC_OK:5:",
+         true,
+         "Device 5",
+         "",
          {"   ⚠️ Device ID НЕ съвпада: очаквано 13, получено 5"}},
-        {"WRITER_READY:13", true, "Device 13 (готов)", "",
-         {"   ℹ️ Устройството е готово, ID: 13", "   ✅ Устройството има правилното ID"}},
-        {"WRITER_READY:4", true, "Device 4 (готов)", "",
-         {"   ℹ️ Устройството е готово, ID: 4", "   ⚠️ Устройството има ID 4, очаквахме 13"}},
+        {"WRITER_READY:13",
+         true,
+         "Device 13 (готов)",
+         "",
+         {"   ℹ️ Устройството е готово, ID: 13",
+          "   ✅ Устройството има правилното ID"}},
+        {"WRITER_READY:4",
+         true,
+         "Device 4 (готов)",
+         "",
+         {"   ℹ️ Устройството е готово, ID: 4",
+          "   ⚠️ Устройството има ID 4, очаквахме 13"}},
         {"WRITER_READY:", true, "Device 13 (готов)", "", {}},
         {"EPOCH=1", true, "Device 13", "", {"   ✅ Устройството е синхронизирано (EPOCH=1)"}},
-        {"OK", true, "OK...", "", {"   ℹ️ Получен неочакван отговор, но устройството отговаря"}},
-        {"time_sync_ok:13:", true, "time_sync_ok:13:...", "",
-         {"   ℹ️ Получен неочакван отговор, но устройството отговаря"}},
-        {fifty + "tail", true, fifty + "...", "",
-         {"   ℹ️ Получен неочакван отговор, но устройството отговаря"}},
+        {"OK",
+         true,
+         "OK...",
+         "",
+         {"   ℹ️ Получен неочакван отговор, но устройството "
+          "отговаря"}},
+        {"time_sync_ok:13:",
+         true,
+         "time_sync_ok:13:...",
+         "",
+         {"   ℹ️ Получен неочакван отговор, но устройството "
+          "отговаря"}},
+        {fifty + "tail",
+         true,
+         fifty + "...",
+         "",
+         {"   ℹ️ Получен неочакван отговор, но устройството "
+          "отговаря"}},
     };
     for (const Case& c : cases) {
         const ReplyClassification got = classify_reply(c.reply, 13, 2);
@@ -163,7 +202,8 @@ TEST(StationProtocol, FailureClassificationTable) {
         {"%1 %2 odd", "Serial грешка: %1 %2 odd (опит 2)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(classify_serial_failure(c.message, "COM3", 2), c.error) << c.message.toStdString();
+        EXPECT_EQ(classify_serial_failure(c.message, "COM3", 2), c.error)
+            << c.message.toStdString();
     }
     EXPECT_EQ(classify_other_failure("Not a valid baudrate: 0", 3),
               "Грешка: Not a valid baudrate: 0 (опит 3)");

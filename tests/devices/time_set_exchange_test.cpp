@@ -1,11 +1,11 @@
 #include "devices/time_set_exchange.h"
 
-#include "devices/station_protocol.h"
-#include "device_test_context.h"
-#include "qstring_printer.h"
-#include "model/time_base.h"
-
 #include <gtest/gtest.h>
+
+#include "device_test_context.h"
+#include "devices/station_protocol.h"
+#include "model/time_base.h"
+#include "qstring_printer.h"
 
 namespace vedrikon {
 namespace {
@@ -39,17 +39,23 @@ TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
     const QString command = command_at(t, start + 2s, 13);
     QStringList expected_calls = probe_calls("COM3");
     expected_calls << "open COM3 baud=115200 read=5000 write=5000"
-                   << "sleep 1000" << "discard" << "sleep 1000" << "waiting 0"
-                   << "write " + command + "\r\n" << "flush" << "sleep 3000"
-                   << "waiting 19" << "waiting 19" << "read 19" << "close";
+                   << "sleep 1000"
+                   << "discard"
+                   << "sleep 1000"
+                   << "waiting 0"
+                   << "write " + command + "\r\n"
+                   << "flush"
+                   << "sleep 3000"
+                   << "waiting 19"
+                   << "waiting 19"
+                   << "read 19"
+                   << "close";
     EXPECT_EQ(t.serial.calls(), expected_calls);
-    EXPECT_EQ(t.ui.log, (QStringList{"   🔍 Опит 1: Отваряне на COM3...",
-                                     "   ✅ Портът е отворен успешно",
-                                     "   📤 Изпращане: " + command,
-                                     "   ⏳ Чакане за отговор...",
-                                     "   📥 Получен отговор: TIME_SYNC_OK:13:1",
-                                     "   ✅ Device ID съвпада: 13",
-                                     "   🔒 Портът е затворен"}));
+    EXPECT_EQ(t.ui.log,
+              (QStringList{"   🔍 Опит 1: Отваряне на COM3...", "   ✅ Портът е отворен успешно",
+                           "   📤 Изпращане: " + command, "   ⏳ Чакане за отговор...",
+                           "   📥 Получен отговор: TIME_SYNC_OK:13:1", "   ✅ Device ID съвпада: 13",
+                           "   🔒 Портът е затворен"}));
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.device_info, "Device 13");
     EXPECT_EQ(result.error, "");
@@ -135,20 +141,38 @@ TEST(TimeSetExchange, FailuresEndTheStepsAndStillClose) {
     flush_fails.flush_error = "could not open port COM3: Access is denied.";
 
     const Case cases[] = {
-        {"not listed", "COM9", {}, {"   ❌ Порт COM9 не е достъпен (зает или несъществуващ)"}, false},
+        {"not listed",
+         "COM9",
+         {},
+         {"   ❌ Порт COM9 не е достъпен (зает или несъществуващ)"},
+         false},
         {"empty name", "", {}, {"   ❌ Порт  не е достъпен (зает или несъществуващ)"}, false},
-        {"vanished between probe and open", "COM3", busy,
-         {"   ❌ Порт COM3 не може да се отвори (опит 1)"}, false},
-        {"write time-out", "COM3", write_timeout,
-         {"   ❌ Таймаут при свързване с COM3 (опит 1)", "   🔒 Портът е затворен"}, true},
-        {"unplugged", "COM3", unplugged,
+        {"vanished between probe and open",
+         "COM3",
+         busy,
+         {"   ❌ Порт COM3 не може да се отвори (опит 1)"},
+         false},
+        {"write time-out",
+         "COM3",
+         write_timeout,
+         {"   ❌ Таймаут при свързване с COM3 (опит 1)", "   🔒 Портът е затворен"},
+         true},
+        {"unplugged",
+         "COM3",
+         unplugged,
          {"   ❌ Serial грешка: Input/output error (ResourceError) (опит 1)",
           "   🔒 Портът е затворен"},
          true},
-        {"flush refused", "COM3", flush_fails,
-         {"   ❌ Порт COM3 е зает/няма достъп (опит 1)", "   🔒 Портът е затворен"}, true},
-        {"close fails", "COM3", close_fails,
-         {"   ✅ Устройството е синхронизирано (EPOCH=1)"}, true},
+        {"flush refused",
+         "COM3",
+         flush_fails,
+         {"   ❌ Порт COM3 е зает/няма достъп (опит 1)", "   🔒 Портът е затворен"},
+         true},
+        {"close fails",
+         "COM3",
+         close_fails,
+         {"   ✅ Устройството е синхронизирано (EPOCH=1)"},
+         true},
     };
     for (const Case& c : cases) {
         DeviceTestContext t;
@@ -166,7 +190,8 @@ TEST(TimeSetExchange, FailuresEndTheStepsAndStillClose) {
 TEST(TimeSetExchange, LookAlikeNameIsProbedOpenedAndReportedRepaired) {
     DeviceTestContext t;
     t.serial.add_port(port_info("COM3"), answering_station("EPOCH=1"));
-    const SyncResult result = sync_single_device(t.ctx, 13, QStringLiteral(" \u0421\u041e\u041c3 "));
+    const SyncResult result =
+        sync_single_device(t.ctx, 13, QStringLiteral(" \u0421\u041e\u041c3 "));
     EXPECT_TRUE(result.success);
     EXPECT_EQ(t.ui.log.first(), "   🔍 Опит 1: Отваряне на COM3...");
     EXPECT_TRUE(t.serial.calls().contains("open COM3 baud=9600 read=5000 write=5000"));
@@ -199,22 +224,17 @@ TEST(TimeSetExchange, RetriesSendTheTimeOfEachWriteAndReportTheLastAttempt) {
     // written 2 s into the attempt.
     const QString commands[] = {command_at(t, start + 2s, 5), command_at(t, start + 9s, 5),
                                 command_at(t, start + 16s, 5)};
-    EXPECT_EQ(result.sent->time_seconds,
-              get_current_time_seconds(VirtualTime(start + 16s)));
+    EXPECT_EQ(result.sent->time_seconds, get_current_time_seconds(VirtualTime(start + 16s)));
     QStringList sends;
     for (const QString& line : t.ui.log) {
-        if (line.startsWith("   📤") || line.startsWith("   ⏳ Опит") ||
-            line.startsWith("   🔍"))
+        if (line.startsWith("   📤") || line.startsWith("   ⏳ Опит") || line.startsWith("   🔍"))
             sends << line;
     }
-    EXPECT_EQ(sends, (QStringList{"   🔍 Опит 1: Отваряне на COM3...",
-                                  "   📤 Изпращане: " + commands[0],
-                                  "   ⏳ Опит 2/3 след 2 секунди...",
-                                  "   🔍 Опит 2: Отваряне на COM3...",
-                                  "   📤 Изпращане: " + commands[1],
-                                  "   ⏳ Опит 3/3 след 2 секунди...",
-                                  "   🔍 Опит 3: Отваряне на COM3...",
-                                  "   📤 Изпращане: " + commands[2]}));
+    EXPECT_EQ(sends,
+              (QStringList{"   🔍 Опит 1: Отваряне на COM3...", "   📤 Изпращане: " + commands[0],
+                           "   ⏳ Опит 2/3 след 2 секунди...", "   🔍 Опит 2: Отваряне на COM3...",
+                           "   📤 Изпращане: " + commands[1], "   ⏳ Опит 3/3 след 2 секунди...",
+                           "   🔍 Опит 3: Отваряне на COM3...", "   📤 Изпращане: " + commands[2]}));
     for (const QString& command : commands) {
         EXPECT_NE(console.find(("DEBUG: Изпращане на " + command + " на COM3").toStdString()),
                   std::string::npos);

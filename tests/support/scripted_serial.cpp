@@ -4,7 +4,7 @@ namespace vedrikon::testing {
 namespace {
 
 class ScriptedLink final : public SerialLink {
-public:
+  public:
     ScriptedLink(ScriptedSerial& facility, const QString& name, ScriptedSerial::Station station)
         : facility_(facility), station_(std::move(station)), pending_(station_.on_open) {
         facility_.link_opened(
@@ -52,7 +52,7 @@ public:
         if (station_.close_fails) throw SerialError(QStringLiteral("close failed"));
     }
 
-private:
+  private:
     ScriptedSerial& facility_;
     ScriptedSerial::Station station_;
     QByteArray pending_;
@@ -144,8 +144,7 @@ void ScriptedSerial::deliver(const QString& name, const QByteArray& bytes) {
 }
 
 void ScriptedSerial::link_opened(const QString& name,
-                                 std::function<void(const QByteArray&)> receiver,
-                                 const void* key) {
+                                 std::function<void(const QByteArray&)> receiver, const void* key) {
     std::lock_guard lock(mutex_);
     receivers_.push_back(Receiver{name, key, std::move(receiver)});
 }

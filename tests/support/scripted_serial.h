@@ -1,17 +1,16 @@
 #pragma once
 
-#include "seams/clock.h"
-#include "seams/serial_facility.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include "seams/clock.h"
+#include "seams/serial_facility.h"
 
 namespace vedrikon::testing {
 
@@ -20,19 +19,19 @@ namespace vedrikon::testing {
 //   "list", "open COM3 baud=9600 read=5000 write=5000", "discard", "waiting 12",
 //   "read 12", "write SET_TIME:...\r\n", "flush", "close".
 class ScriptedSerial final : public SerialFacility {
-public:
+  public:
     // One station behind a port.
     struct Station {
         QByteArray on_open;  // bytes waiting right after every open (a banner)
         // Reply queued for each write, given the written bytes.
         std::function<QByteArray(const QByteArray& written)> on_write;
-        std::optional<QString> open_error;   // every open fails with this message
-        std::optional<QString> write_error;  // every write fails with this message
-        std::optional<QString> read_error;   // every read fails with this message
+        std::optional<QString> open_error;     // every open fails with this message
+        std::optional<QString> write_error;    // every write fails with this message
+        std::optional<QString> read_error;     // every read fails with this message
         std::optional<QString> waiting_error;  // every count of waiting bytes fails
         std::optional<QString> discard_error;  // every discard fails
         std::optional<QString> flush_error;    // every flush fails
-        int opens_before_failure = -1;       // >= 0: opens after that many succeed fail
+        int opens_before_failure = -1;         // >= 0: opens after that many succeed fail
         bool close_fails = false;
         int close_fails_from = 0;  // > 0: closing fails for that open and later ones
     };
@@ -60,7 +59,7 @@ public:
                      const void* key);
     void link_gone(const void* key);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<PortInfo> ports_;
     std::map<QString, Station> stations_;
@@ -78,7 +77,7 @@ private:
 // A sleeper that writes each wait into the facility's call record ("sleep 1000") before
 // passing it on, so one list shows port calls and waits in their order.
 class SleepRecorder final : public Sleeper {
-public:
+  public:
     SleepRecorder(ScriptedSerial& serial, Sleeper& inner) : serial_(serial), inner_(inner) {}
     void sleep_for(std::chrono::milliseconds duration) override {
         serial_.record(QStringLiteral("sleep %1").arg(duration.count()));
@@ -88,7 +87,7 @@ public:
     // Called at every wait, before it passes (a station speaking during that wait).
     std::function<void(std::chrono::milliseconds)> on_sleep;
 
-private:
+  private:
     ScriptedSerial& serial_;
     Sleeper& inner_;
 };

@@ -1,0 +1,163 @@
+#include "storage/settings_update.h"
+
+#include <QRegularExpression>
+
+#include "model/roster.h"
+
+namespace vedrikon {
+namespace {
+
+// A configuration value as the dialog shows it: numbers and texts as they are, the
+// fall-back when absent.
+QString shown_value(const ordered_json& config, const char* key, int fallback) {
+    const auto it = config.find(key);
+    if (it == config.end() || it->is_null()) return QString::number(fallback);
+    if (it->is_number_integer()) return QString::number(it->get<long long>());
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+QString not_whole_number(const QString& label, const QString& text) {
+    return QStringLiteral("Невалидна стойност в полето „%1“: „%2“ не е цяло число.")
+        .arg(label, text.trimmed());
+}
+
+const QString baud_label = QStringLiteral("Baud Rate:");
+const QString timeout_label = QStringLiteral("Timeout (секунди):");
+const QString retry_label = QStringLiteral("Брой повторни опити:");
+const QString year_label = QStringLiteral("Базова година за UNIX:");
+
+}  // namespace
+
+SettingsView read_settings(const AppState& state) {
+    SettingsView view;
+    {
+        std::lock_guard lock(state.state_lock);
+        view.fields.baud_rate = shown_value(state.config, "baud_rate", 9600);
+        view.fields.timeout = shown_value(state.config, "timeout", 5);
+        view.fields.retry_count = shown_value(state.config, "retry_count", 3);
+        view.fields.base_year = QString::number(state.time_base.base_year);
+        view.stored_ids = stored_ids_text(state.actual_device_ids);
+    }
+    return view;
+}
+
+QString stored_ids_text(const OrderedMap<QString, int>& actual_device_ids) {
+    QString text;
+    int shown = 0;
+    for (const auto& [port, id] : actual_device_ids) {
+        if (shown++ == 5) break;
+        const QString name =
+            is_roster_device(id) ? get_device_name(id) : QStringLiteral("ID:%1").arg(id);
+        text += port + QStringLiteral(" → ") + name + QLatin1Char('\n');
+    }
+    return text;
+}
+
+std::optional<int> parse_whole_number(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const int value = trimmed.toInt(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+SettingsCheck check_settings(const SettingsFields& fields) {
+    SettingsCheck check;
+    CheckedSettings values;
+    const std::pair<const QString*, int*> numbers[] = {
+        {&fields.baud_rate, &values.baud_rate},
+        {&fields.timeout, &values.timeout},
+        {&fields.retry_count, &values.retry_count},
+    };
+    const QString* labels[] = {&baud_label, &timeout_label, &retry_label};
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<int> value = parse_whole_number(*numbers[i].first);
+        if (!value) {
+            check.error = not_whole_number(*labels[i], *numbers[i].first);
+            return check;
+        }
+        *numbers[i].second = *value;
+    }
+    if (values.retry_count < 1) {
+        check.error = QStringLiteral("Невалидна стойност в полето „%1“: нужен е поне един опит.")
+                          .arg(retry_label);
+        return check;
+    }
+    const std::optional<int> year = parse_whole_number(fields.base_year);
+    if (!year) {
+        check.error = not_whole_number(year_label, fields.base_year);
+        return check;
+    }
+    const std::optional<TimeBase> base = TimeBase::for_year(*year);
+    if (!base) {
+        check.error = QStringLiteral(
+                          "Невалидна стойност в полето „%1“: за година %2 не може да "
+                          "се изчисли началото на 1 януари.")
+                          .arg(year_label)
+                          .arg(*year);
+        return check;
+    }
+    values.time_base = *base;
+    check.values = values;
+    return check;
+}
+
+void save_settings(AppState& state, Prompter& prompter, const ConfigSaver& save_config,
+                   const SettingsFields& fields, const std::function<void()>& close_dialog) {
+    const SettingsCheck check = check_settings(fields);
+    if (!check.values) {
+        prompter.show_error(QStringLiteral("Грешка"), check.error);
+        return;
+    }
+    const CheckedSettings& values = *check.values;
+    {
+        std::lock_guard lock(state.state_lock);
+        state.config["baud_rate"] = values.baud_rate;
+        state.config["timeout"] = values.timeout;
+        state.config["retry_count"] = values.retry_count;
+        state.max_retries = values.retry_count;
+        state.config["base_year"] = values.time_base.base_year;
+    }
+    state.set_time_base(values.time_base);
+    const bool written = save_config();
+    close_dialog();
+    if (!written) {
+        // The values are in effect for this run; the operator must know they will not
+        // be there at the next start.
+        prompter.show_error(QStringLiteral("Грешка"),
+                            QStringLiteral("Настройките са приложени, но не можаха да бъдат "
+                                           "записани във файла %1.")
+                                .arg(state.config_path));
+        return;
+    }
+    prompter.show_info(QStringLiteral("Настройки"),
+                       QStringLiteral("Настройките са запазени успешно!"));
+}
+
+void clear_actual_ids(AppState& state, Prompter& prompter, const ConfigSaver& save_config,
+                      const std::function<void()>& close_dialog) {
+    if (!prompter.ask_yes_no(
+            QStringLiteral("Потвърждение"),
+            QStringLiteral("Наистина ли искате да изчистите запаметените ID-та?"))) {
+        return;
+    }
+    {
+        std::lock_guard lock(state.state_lock);
+        state.actual_device_ids.clear();
+        state.config["actual_device_ids"] = ordered_json::object();
+    }
+    if (save_config()) {
+        prompter.show_info(QStringLiteral("Информация"), QStringLiteral("ID-тата са изчистени"));
+    } else {
+        prompter.show_error(QStringLiteral("Грешка"),
+                            QStringLiteral("ID-тата са изчистени, но промяната не можа да бъде "
+                                           "записана във файла %1.")
+                                .arg(state.config_path));
+    }
+    close_dialog();
+}
+
+}  // namespace vedrikon

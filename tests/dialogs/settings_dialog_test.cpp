@@ -1,0 +1,255 @@
+#include "dialogs/settings_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QPushButton>
+
+#include "storage/settings_update.h"
+#include "support/recording_ui.h"
+
+namespace vedrikon {
+namespace {
+
+using testing::RecordingUi;
+
+class SettingsDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        state.config = ordered_json::parse(R"({
+            "baud_rate": 9600, "timeout": 5, "retry_count": 5, "base_year": 2025,
+            "actual_device_ids": {"COM3": 13},
+            "port_device_mapping": {"COM3": 13}
+        })");
+        state.max_retries = 3;
+        state.set_time_base(*TimeBase::for_year(2025));
+        const std::pair<const char*, int> ids[] = {{"COM3", 13}, {"COM7", 11}, {"COM4", 1},
+                                                   {"COM5", 14}, {"COM6", 15}, {"COM8", 2},
+                                                   {"COM9", 3},  {"COM10", 4}};
+        for (const auto& [port, id] : ids) state.actual_device_ids.set(port, id);
+    }
+    SettingsDialog& open_dialog() {
+        dialog = std::make_unique<SettingsDialog>(state, ui, [this] {
+            ++saves;
+            return save_succeeds;
+        });
+        dialog->show();
+        return *dialog;
+    }
+    void click(const char* name) {
+        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    // Everything Save may change, for comparing before and after.
+    struct Snapshot {
+        ordered_json config;
+        int max_retries;
+        TimeBase base;
+        std::size_t ids;
+    };
+    Snapshot snapshot() const {
+        return {state.config, state.max_retries, state.current_time_base(),
+                state.actual_device_ids.size()};
+    }
+    void expect_unchanged(const Snapshot& before) const {
+        EXPECT_EQ(state.config, before.config);
+        EXPECT_EQ(state.max_retries, before.max_retries);
+        EXPECT_EQ(state.current_time_base().base_year, before.base.base_year);
+        EXPECT_EQ(state.current_time_base().base_unix_time, before.base.base_unix_time);
+        EXPECT_EQ(state.actual_device_ids.size(), before.ids);
+    }
+
+    AppState state;
+    RecordingUi ui;
+    int saves = 0;
+    bool save_succeeds = true;
+    std::unique_ptr<SettingsDialog> dialog;
+};
+
+TEST_F(SettingsDialogTest, OpensWithConfiguredValuesAndFirstFiveIds) {
+    SettingsDialog& d = open_dialog();
+    const SettingsFields fields = d.fields();
+    EXPECT_EQ(fields.baud_rate, "9600");
+    EXPECT_EQ(fields.timeout, "5");
+    EXPECT_EQ(fields.retry_count, "5");
+    EXPECT_EQ(fields.base_year, "2025");
+    EXPECT_EQ(d.stored_ids_shown(),
+              "COM3 → Старт (13)\nCOM7 → ID:11\nCOM4 → Device 1\nCOM5 → МФ14\nCOM6 → Финал (15)\n");
+    EXPECT_EQ(d.windowTitle(), "⚙️ Настройки");
+    EXPECT_EQ(d.size(), QSize(450, 450));
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    EXPECT_TRUE(d.isModal());
+}
+
+TEST_F(SettingsDialogTest, FallbacksWhenConfigLacksTheKeys) {
+    state.config = ordered_json::object();
+    state.actual_device_ids.clear();
+    SettingsDialog& d = open_dialog();
+    EXPECT_EQ(d.fields().baud_rate, "9600");
+    EXPECT_EQ(d.fields().timeout, "5");
+    EXPECT_EQ(d.fields().retry_count, "3");
+    EXPECT_EQ(d.stored_ids_shown(), "");
+}
+
+TEST_F(SettingsDialogTest, SaveAppliesWritesClosesThenConfirms) {
+    SettingsDialog& d = open_dialog();
+    d.set_fields({" 250000 ", "+7", "5", "2027"});
+    click("save_settings");
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(state.config["baud_rate"], 250000);
+    EXPECT_EQ(state.config["timeout"], 7);
+    EXPECT_EQ(state.config["retry_count"], 5);
+    EXPECT_EQ(state.config["base_year"], 2027);
+    EXPECT_EQ(state.retries(), 5);
+    EXPECT_EQ(state.baud_rate(), 250000);
+    EXPECT_EQ(state.current_time_base().base_year, 2027);
+    EXPECT_EQ(state.current_time_base().base_unix_time, TimeBase::for_year(2027)->base_unix_time);
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].kind, "info");
+    EXPECT_EQ(ui.dialogs[0].title, "Настройки");
+    EXPECT_EQ(ui.dialogs[0].text, "Настройките са запазени успешно!");
+}
+
+TEST_F(SettingsDialogTest, SaveUnchangedRewritesTheFile) {
+    open_dialog();
+    click("save_settings");
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(state.retries(), 5);  // the stored count takes effect with Save
+    EXPECT_EQ(ui.dialogs.back().text, "Настройките са запазени успешно!");
+}
+
+TEST_F(SettingsDialogTest, FailedWriteIsReportedNotConfirmed) {
+    save_succeeds = false;
+    SettingsDialog& d = open_dialog();
+    click("save_settings");
+    EXPECT_FALSE(d.isVisible());
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].kind, "error");
+    EXPECT_TRUE(ui.dialogs[0].text.contains("data/config.json"));
+}
+
+TEST_F(SettingsDialogTest, CancelAndCloseButtonApplyNothing) {
+    for (const bool use_close_button : {false, true}) {
+        SCOPED_TRACE(use_close_button);
+        const Snapshot before = snapshot();
+        SettingsDialog& d = open_dialog();
+        d.set_fields({"115200", "9", "1", "2030"});
+        if (use_close_button) {
+            d.close();
+        } else {
+            click("cancel_settings");
+        }
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(saves, 0);
+        EXPECT_TRUE(ui.dialogs.empty());
+        expect_unchanged(before);
+        // Opening again shows the old values.
+        EXPECT_EQ(open_dialog().fields().baud_rate, "9600");
+    }
+}
+
+TEST_F(SettingsDialogTest, InvalidFieldKeepsTheDialogOpenAndAppliesNothing) {
+    const struct {
+        SettingsFields fields;
+        const char* label;
+    } cases[] = {
+        {{"abc", "5", "3", "2025"}, "Baud Rate:"},
+        {{"9600.0", "5", "3", "2025"}, "Baud Rate:"},
+        {{"99999999999", "5", "3", "2025"}, "Baud Rate:"},
+        {{"19200", "", "3", "2025"}, "Timeout (секунди):"},
+        {{"19200", "5", "два", "2025"}, "Брой повторни опити:"},
+        {{"19200", "5", "0", "2025"}, "Брой повторни опити:"},
+        {{"19200", "5", "-2", "2025"}, "Брой повторни опити:"},
+        {{"19200", "5", "3", "2025г"}, "Базова година за UNIX:"},
+        {{"19200", "5", "3", "0"}, "Базова година за UNIX:"},
+        {{"19200", "5", "3", "123456"}, "Базова година за UNIX:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ui.dialogs.clear();
+        const Snapshot before = snapshot();
+        SettingsDialog& d = open_dialog();
+        d.set_fields(c.fields);
+        click("save_settings");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(saves, 0);
+        ASSERT_EQ(ui.dialogs.size(), 1u);
+        EXPECT_EQ(ui.dialogs[0].kind, "error");
+        EXPECT_EQ(ui.dialogs[0].title, "Грешка");
+        EXPECT_TRUE(ui.dialogs[0].text.contains(QString::fromUtf8(c.label)))
+            << ui.dialogs[0].text.toStdString();
+        expect_unchanged(before);
+        d.reject();
+    }
+}
+
+TEST_F(SettingsDialogTest, ClearingAnsweredNoChangesNothing) {
+    const Snapshot before = snapshot();
+    SettingsDialog& d = open_dialog();
+    ui.answer(false);
+    click("clear_actual_ids");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(saves, 0);
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].kind, "yes_no");
+    EXPECT_EQ(ui.dialogs[0].title, "Потвърждение");
+    EXPECT_EQ(ui.dialogs[0].text, "Наистина ли искате да изчистите запаметените ID-та?");
+    expect_unchanged(before);
+    d.reject();
+}
+
+TEST_F(SettingsDialogTest, ClearingAnsweredYesEmptiesOnlyTheIds) {
+    SettingsDialog& d = open_dialog();
+    d.set_fields({"115200", "9", "1", "2030"});
+    ui.answer(true);
+    click("clear_actual_ids");
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(state.actual_device_ids.empty());
+    EXPECT_EQ(state.config["actual_device_ids"], ordered_json::object());
+    EXPECT_EQ(state.config["port_device_mapping"], ordered_json::parse(R"({"COM3": 13})"));
+    // The typed values were discarded.
+    EXPECT_EQ(state.config["baud_rate"], 9600);
+    EXPECT_EQ(state.retries(), 3);
+    EXPECT_EQ(state.current_time_base().base_year, 2025);
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(ui.dialogs[1].kind, "info");
+    EXPECT_EQ(ui.dialogs[1].title, "Информация");
+    EXPECT_EQ(ui.dialogs[1].text, "ID-тата са изчистени");
+}
+
+TEST_F(SettingsDialogTest, FieldsAcceptAnyTypedTextAndArrowsStepWithinRange) {
+    SettingsDialog& d = open_dialog();
+    auto* retry = d.findChild<QAbstractSpinBox*>("retry_count");
+    ASSERT_NE(retry, nullptr);
+    retry->stepBy(10);
+    EXPECT_EQ(d.fields().retry_count, "5");
+    retry->stepBy(-1);
+    EXPECT_EQ(d.fields().retry_count, "4");
+    d.set_fields({"9600", "5", "не е число", "2025"});
+    EXPECT_EQ(d.fields().retry_count, "не е число");
+    retry->stepBy(1);
+    EXPECT_EQ(d.fields().retry_count, "1");
+}
+
+TEST(WholeNumber, AcceptedForms) {
+    const struct {
+        QString text;
+        std::optional<int> value;
+    } cases[] = {
+        {"42", 42},  {" 42 ", 42},       {"+42", 42}, {"-7", -7},   {"\t2025\n", 2025},
+        {"", {}},    {" ", {}},          {"4 2", {}}, {"0x10", {}}, {"1e3", {}},
+        {"3.0", {}}, {"2147483648", {}}, {"++1", {}}, {"١٢", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_whole_number(c.text), c.value) << c.text.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace vedrikon

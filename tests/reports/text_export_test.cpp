@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "model/app_state.h"
+#include "reports/export_common.h"
+#include "reports/instructions_export.h"
+#include "reports/manual_text.h"
+#include "reports/results_export.h"
+#include "support/recording_ui.h"
+#include "support/virtual_time.h"
+
+namespace vedrikon {
+namespace {
+
+using testing::RecordingUi;
+using testing::VirtualTime;
+
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// A fixture as the export must write it now: {now} filled in, native line endings.
+QByteArray expected_file(const QString& name, const Clock& clock) {
+    QByteArray bytes = read_bytes(QStringLiteral(VEDRIKON_TEST_FIXTURES "/reports/") + name);
+    bytes.replace("{now}", export_timestamp(clock).toUtf8());
+#ifdef Q_OS_WIN
+    bytes.replace("\n", "\r\n");
+#endif
+    return bytes;
+}
+
+class TextExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        state.set_time_base(*TimeBase::for_year(2025));
+    }
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+    AppState state;
+    RecordingUi ui;
+    VirtualTime clock;
+};
+
+TEST_F(TextExportTest, ResultsFileMatchesByteForByte) {
+    const struct {
+        const char* fixture;
+        QString log;
+    } cases[] = {
+        {"results_empty.txt", QStringLiteral("\n")},
+        {"results_one_entry.txt", QStringLiteral("[09:05:07] ✅ Отговор: <OK> & готово\n\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString target = path(QString::fromLatin1(c.fixture));
+        ui.answer_save(target);
+        export_results(state, ui, clock, [&] { return c.log; });
+        EXPECT_EQ(read_bytes(target), expected_file(QString::fromLatin1(c.fixture), clock));
+        ASSERT_FALSE(ui.dialogs.empty());
+        EXPECT_EQ(ui.dialogs.back().kind, "info");
+        EXPECT_EQ(ui.dialogs.back().title, "Успех");
+        EXPECT_EQ(ui.dialogs.back().text,
+                  "Резултатите са експортирани във файл:\n" + target + "\n\nПапка: exports/");
+    }
+}
+
+TEST_F(TextExportTest, ManualFileMatchesByteForByte) {
+    state.set_time_base(*TimeBase::for_year(2031));
+    const QString target = path("manual.txt");
+    ui.answer_save(target);
+    export_instructions_txt(state, ui, clock, manual_text() + QLatin1Char('\n'));
+    EXPECT_EQ(read_bytes(target), expected_file("instructions_manual.txt", clock));
+    EXPECT_EQ(ui.dialogs.back().text,
+              "Инструкциите са експортирани във файл:\n" + target + "\n\nПапка: instructions/");
+}
+
+TEST_F(TextExportTest, SaveDialogsProposeStampedNamesInTheirFolders) {
+    const QString stamp = format_local_time(clock, "%Y%m%d_%H%M%S");
+    export_results(state, ui, clock, [] { return QString(); });
+    export_results_pdf(state, ui, clock, [] { return QString(); });
+    export_instructions_txt(state, ui, clock, QString());
+    export_instructions_pdf(state, ui, clock, QString());
+    ASSERT_EQ(ui.save_requests.size(), 4u);
+    const struct {
+        QString name, folder, suffix, first_filter;
+    } expected[] = {
+        {"rfid_sync_results_" + stamp + ".txt", "exports", "txt", "Текстови файлове (*.txt)"},
+        {"rfid_sync_results_" + stamp + ".pdf", "exports", "pdf", "PDF файлове (*.pdf)"},
+        {"rfid_instructions_" + stamp + ".txt", "instructions", "txt", "Текстови файлове (*.txt)"},
+        {"rfid_instructions_" + stamp + ".pdf", "instructions", "pdf", "PDF файлове (*.pdf)"},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        const SaveFileRequest& request = ui.save_requests[i];
+        EXPECT_EQ(request.initial_name, expected[i].name);
+        EXPECT_EQ(request.initial_dir, QDir::current().absoluteFilePath(expected[i].folder));
+        EXPECT_EQ(request.default_suffix, expected[i].suffix);
+        EXPECT_EQ(request.filters, QStringList({expected[i].first_filter, "Всички файлове (*.*)"}));
+    }
+    // Cancelled every time: nothing written, nothing shown beyond the dialogs.
+    EXPECT_EQ(ui.dialogs.size(), 4u);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(TextExportTest, LogIsReadAfterTheDialogCloses) {
+    int reads = 0;
+    export_results(state, ui, clock, [&] { return ++reads, QString("\n"); });
+    EXPECT_EQ(reads, 0);  // cancelled: the log is not even read
+    ui.answer_save(path("later.txt"));
+    export_results(state, ui, clock, [&] {
+        ++reads;
+        EXPECT_EQ(ui.save_requests.size(), 2u);
+        return QStringLiteral("[10:00:00] added while the dialog was open\n\n");
+    });
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(read_bytes(path("later.txt")).contains("added while the dialog was open"));
+}
+
+TEST_F(TextExportTest, UnwritablePathsShowTheExportError) {
+    const struct {
+        QString target;
+        bool pdf;
+        QString prefix;
+    } cases[] = {
+        {path("missing/folder/out.txt"), false, "Грешка при експорт: "},
+        {path("missing/folder/out.pdf"), true, "Грешка при експорт в PDF: "},
+        {"/dev/full", false, "Грешка при експорт: "},  // the disk fills up while writing
+        {"/dev/full", true, "Грешка при експорт в PDF: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ui.answer_save(c.target);
+        const auto log = [] { return QStringLiteral("[09:00:00] ред\n\n"); };
+        c.pdf ? export_results_pdf(state, ui, clock, log) : export_results(state, ui, clock, log);
+        ASSERT_FALSE(ui.dialogs.empty());
+        EXPECT_EQ(ui.dialogs.back().kind, "error");
+        EXPECT_EQ(ui.dialogs.back().title, "Грешка");
+        EXPECT_TRUE(ui.dialogs.back().text.startsWith(c.prefix))
+            << ui.dialogs.back().text.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
+    EXPECT_TRUE(ui.log.isEmpty());
+    EXPECT_TRUE(ui.statuses.empty());
+}
+
+TEST_F(TextExportTest, InstructionsExportErrorsLeaveNothingBehind) {
+    ui.answer_save(path("missing/manual.txt"));
+    export_instructions_txt(state, ui, clock, manual_text() + QLatin1Char('\n'));
+    ui.answer_save(path("missing/manual.pdf"));
+    export_instructions_pdf(state, ui, clock, manual_text() + QLatin1Char('\n'));
+    ASSERT_EQ(ui.dialogs.size(), 4u);
+    EXPECT_TRUE(ui.dialogs[1].text.startsWith("Грешка при експорт: "));
+    EXPECT_TRUE(ui.dialogs[3].text.startsWith("Грешка при експорт в PDF: "));
+}
+
+}  // namespace
+}  // namespace vedrikon

@@ -1,0 +1,105 @@
+// The main window's buttons for the dialogs and the exports.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/vedrikon_real_time.h"
+#include "dialogs/instructions_window.h"
+#include "dialogs/settings_dialog.h"
+#include "reports/manual_text.h"
+#include "support/recording_ui.h"
+#include "support/scripted_serial.h"
+#include "support/virtual_time.h"
+
+namespace vedrikon {
+namespace {
+
+class WindowReportsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        window = std::make_unique<VedrikonRealTime>(serial, time);
+        window->set_prompter(&ui);
+    }
+    void TearDown() override {
+        window.reset();
+        QDir::setCurrent(previous);
+    }
+    void click(QWidget* parent, const char* name) {
+        auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    QString read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir folder;
+    QString previous;
+    testing::ScriptedSerial serial;
+    testing::VirtualTime time;
+    testing::RecordingUi ui;
+    std::unique_ptr<VedrikonRealTime> window;
+};
+
+TEST_F(WindowReportsTest, StartUpRegistersTheFontWhenOneIsInstalled) {
+    if (!QFile::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) GTEST_SKIP();
+    EXPECT_TRUE(window->state().cyrillic_font_registered);
+}
+
+TEST_F(WindowReportsTest, ExportButtonsWriteTheResultsLog) {
+    window->add_result("✅ ред за експорта");
+    ui.answer_save(folder.filePath("exports/results.txt"));
+    click(window.get(), "export_results");
+    const QString text = read(folder.filePath("exports/results.txt"));
+    EXPECT_TRUE(text.startsWith("Ведрикон - Резултати\n"));
+    EXPECT_TRUE(text.contains("] ✅ ред за експорта\n"));
+    EXPECT_EQ(ui.save_requests.back().initial_dir, folder.filePath("exports"));
+
+    ui.answer_save(folder.filePath("exports/results.pdf"));
+    click(window.get(), "export_results_pdf");
+    EXPECT_EQ(ui.dialogs.back().kind, "info") << ui.dialogs.back().text.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.filePath("exports/results.pdf")));
+}
+
+TEST_F(WindowReportsTest, SettingsOpenModalAndAskThroughTheWindow) {
+    click(window.get(), "open_settings");
+    auto* dialog = window->findChild<SettingsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    ui.answer(false);
+    click(dialog, "clear_actual_ids");
+    ASSERT_FALSE(ui.dialogs.empty());
+    EXPECT_EQ(ui.dialogs.back().title, "Потвърждение");
+    click(dialog, "cancel_settings");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->findChild<SettingsDialog*>(), nullptr);
+}
+
+TEST_F(WindowReportsTest, InstructionsWindowExportsAndCloses) {
+    click(window.get(), "show_instructions");
+    auto* instructions = window->findChild<InstructionsWindow*>();
+    ASSERT_NE(instructions, nullptr);
+    EXPECT_TRUE(instructions->isVisible());
+    EXPECT_EQ(instructions->windowModality(), Qt::ApplicationModal);
+    ui.answer_save(folder.filePath("instructions/manual.txt"));
+    click(instructions, "export_instructions_txt");
+    EXPECT_TRUE(read(folder.filePath("instructions/manual.txt")).endsWith(manual_text() + '\n'));
+    EXPECT_TRUE(instructions->isVisible());
+    click(instructions, "close_instructions");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->findChild<InstructionsWindow*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace vedrikon
