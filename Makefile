@@ -25,5 +25,9 @@ run: build
 demo: build
 	./$(BUILD)/vedrikon-demo
 
+# Debian package of the program, its menu entry and icon: $(BUILD)/vedrikon_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD)
