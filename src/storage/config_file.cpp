@@ -128,9 +128,11 @@ void ConfigFile::apply_loaded(ordered_json loaded) {
     if (const auto year = loaded.find("base_year"); year != loaded.end())
         base = time_base_from(*year);
 
-    std::lock_guard lock(state_.state_lock);
-    state_.config = std::move(loaded);
-    if (base) state_.time_base = *base;  // year and instant together, under the same lock
+    {
+        std::lock_guard lock(state_.state_lock);
+        state_.config = std::move(loaded);
+    }
+    if (base) state_.set_time_base(*base);  // year and instant together, under the lock
 }
 
 bool ConfigFile::save_config() {
