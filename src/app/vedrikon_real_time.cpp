@@ -5,6 +5,7 @@
 #include "model/time_base.h"
 #include "model/welcome_text.h"
 #include "model/working_folders.h"
+#include "seams/console.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +28,8 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace vedrikon {
 namespace {
@@ -107,7 +110,10 @@ VedrikonRealTime::VedrikonRealTime(SerialFacility& serial, const Clock& clock, Q
     show_welcome_message();
 }
 
-VedrikonRealTime::~VedrikonRealTime() { ui_gate_->close(); }
+VedrikonRealTime::~VedrikonRealTime() {
+    ui_gate_->close();
+    end_workers();
+}
 
 // ---- Interface ---------------------------------------------------------------------------
 
@@ -259,6 +265,8 @@ QWidget* VedrikonRealTime::create_assignments_section() {
     auto* layout = section_layout(section);
     assignments_text = small_text_box(QStringLiteral("assignments_text"),
                                       QStringLiteral("Текущи назначения"));
+    // It lists every assigned station, more than its two lines show.
+    assignments_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(assignments_text);
     layout->addWidget(make_button(QStringLiteral("🔄 Опресни"), 12,
                                   QStringLiteral("update_assignments_display"),
@@ -647,11 +655,26 @@ void VedrikonRealTime::run_operation(const std::function<void()>& operation) {
 bool VedrikonRealTime::on_closing() {
     if (!ask_ok_cancel(QStringLiteral("Изход"), QStringLiteral("Наистина ли искате да излезете?")))
         return false;
-    state_.sync_stopped = true;
-    database_.close();
+    // From here on nothing a worker does reaches the window or the database: the gate
+    // drops its posts, sleeping workers wake and unwind, and the connection is closed
+    // under the database lock, after any row being written at this moment.
     ui_gate_->close();
+    state_.sync_stopped = true;
+    workers_.request_shutdown();
+    database_.close();
+    end_workers();
     closing_ = true;
     return true;
+}
+
+void VedrikonRealTime::end_workers() {
+    // A worker is only ever briefly outside a sleep (a serial call, a database row); one
+    // that has not ended after this long is stuck in the operating system, and the
+    // process ends without it rather than hang or free what it still uses.
+    if (!workers_.shutdown(std::chrono::seconds(5))) {
+        console_err(QStringLiteral("⚠️ Фонова операция не приключи навреме; изход."));
+        std::_Exit(0);
+    }
 }
 
 void VedrikonRealTime::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include "seams/posting_ui.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
+#include "workflows/workers.h"
 
 #include <QMainWindow>
 
@@ -103,6 +104,8 @@ private:
     // returns, and a close request that came meanwhile is answered afterwards.
     void run_operation(const std::function<void()>& operation);
     bool on_closing();
+    // Ends the workers for good: wakes them and waits until they have unwound.
+    void end_workers();
 
     // Operations behind the buttons (each defined beside the subsystem it drives).
     void scan_ports();
@@ -133,6 +136,7 @@ private:
     DeviceDatabase database_;
     AppContext context_;
     std::shared_ptr<UiGate> ui_gate_;
+    Workers workers_{context_, ui_gate_};  // single sync and sync all
     Prompter* prompter_override_ = nullptr;
     int busy_depth_ = 0;
     bool close_pending_ = false;

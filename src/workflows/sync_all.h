@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/app_context.h"
+#include "workflows/worker_starter.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace vedrikon {
+
+// The button "Синхро.всички": checks, clears the log, writes the header and starts the
+// worker. UI thread.
+void start_sync_all(const AppContext& ctx, const std::function<void()>& clear_results,
+                    WorkerStarter& workers);
+
+// The worker: every assigned station in route order, each with the time of its own send.
+void perform_sync_thread(const AppContext& ctx);
+
+// The summary block after a walk, as lines; current_time is the local time "%H:%M:%S".
+QStringList sync_summary_lines(int synced_count, int failed_count, int total_devices,
+                               const QString& current_time);
+void show_sync_summary(const AppContext& ctx, int synced_count, int failed_count,
+                       int total_devices);
+
+}  // namespace vedrikon

@@ -1,0 +1,64 @@
+#include "app/vedrikon_real_time.h"
+
+#include "workflow_fixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vedrikon::testing {
+namespace {
+
+using WindowCloseTest = WorkflowTest;
+
+// The operator closes the window while sync all waits inside its first exchange: the
+// event loop ends, the worker unwinds from its wait without writing to the station, the
+// port is released, and the process ends normally.
+void close_during_first_wait_and_exit() {
+    ScriptedSerial serial;
+    serial.add_port(port_info("COM3"), confirming_station());
+    serial.add_port(port_info("COM4"), confirming_station());
+    VirtualTime clock;
+    RecordingUi prompts;  // OK to "Изход", Yes to everything else
+
+    auto* window = new VedrikonRealTime(serial, clock);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->set_prompter(&prompts);
+    {
+        AppState& state = window->state();
+        std::lock_guard lock(state.state_lock);
+        state.actual_device_ids.set("COM3", 13);
+        state.actual_device_ids.set("COM4", 1);
+        state.device_assignments.set(13, "COM3");
+        state.device_assignments.set(1, "COM4");
+    }
+    window->findChild<QPushButton*>("start_sync_all")->click();
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (serial.calls().contains("open COM3 baud=9600 read=5000 write=5000")) {
+            poll.stop();
+            window->close();
+        }
+    });
+    poll.start(1);
+    const int status = QApplication::exec();
+
+    const QStringList calls = serial.calls();
+    const bool nothing_written =
+        std::none_of(calls.begin(), calls.end(), [](const QString& c) { return c.startsWith("write "); });
+    const bool clean = nothing_written && serial.open_links() == 0 && calls.last() == "close" &&
+                       WorkflowTest::sync_log_rows().isEmpty();
+    std::exit(clean ? status : 3);
+}
+
+TEST_F(WindowCloseTest, ClosingDuringARunEndsTheProcessAtOnceAndCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(close_during_first_wait_and_exit(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vedrikon::testing

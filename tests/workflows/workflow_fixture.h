@@ -1,0 +1,118 @@
+#pragma once
+
+#include "devices/qstring_printer.h"
+#include "model/app_context.h"
+#include "storage/config_file.h"
+#include "storage/device_database.h"
+#include "storage/sqlite_connection.h"
+#include "support/recording_ui.h"
+#include "support/scripted_serial.h"
+#include "support/virtual_time.h"
+#include "workflows/worker_starter.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vedrikon::testing {
+
+// Runs a worker body at once on the calling thread, with the test's own context: the
+// whole run is then as deterministic as the scripted stations and the virtual clock.
+class InlineWorkers final : public WorkerStarter {
+public:
+    explicit InlineWorkers(const AppContext& ctx) : ctx_(ctx) {}
+    void start_worker(WorkerBody body) override {
+        ++started;
+        body(ctx_);
+    }
+    int started = 0;
+
+private:
+    const AppContext& ctx_;
+};
+
+// State, scripted stations, a virtual clock and a recording UI, in a temporary working
+// folder (the stores keep their files below the current directory).
+class WorkflowTest : public ::testing::Test {
+protected:
+    WorkflowTest() {
+        previous_dir_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        QDir().mkpath(QStringLiteral("data"));
+        database.setup_database(ui);
+    }
+    ~WorkflowTest() override { QDir::setCurrent(previous_dir_); }
+
+    // Lists the ports (as a scan would have) and learns the given IDs.
+    void add_station(const QString& port, ScriptedSerial::Station station,
+                     std::optional<int> learned = std::nullopt) {
+        serial.add_port(port_info(port), std::move(station));
+        state.available_ports.append(port);
+        if (learned) state.actual_device_ids.set(port, *learned);
+    }
+    void assign(int device_id, const QString& port) { state.device_assignments.set(device_id, port); }
+
+    std::vector<std::pair<int, QString>> assignments_snapshot_for_test() const {
+        return {state.device_assignments.begin(), state.device_assignments.end()};
+    }
+    int assignment_count_for_test() const { return static_cast<int>(state.device_assignments.size()); }
+
+public:
+    // Every row of a query on the database file, each value as text ("NULL" for none).
+    static std::vector<QStringList> rows(const char* sql) {
+        SqliteConnection db(QStringLiteral("data/rfid_database.db"));
+        SqliteStatement query = db.prepare(sql);
+        std::vector<QStringList> result;
+        while (query.step()) {
+            QStringList row;
+            for (int column = 0; column < query.column_count(); ++column)
+                row << (query.is_null(column) ? QStringLiteral("NULL") : query.text(column));
+            result.push_back(row);
+        }
+        return result;
+    }
+    // The sync_logs rows as "device|status|seconds|unix|port|error".
+    static QStringList sync_log_rows() {
+        QStringList lines;
+        for (const QStringList& row :
+             rows("SELECT device_id, status, seconds_time, unix_time, com_port, error_message "
+                  "FROM sync_logs ORDER BY id")) {
+            lines << row.join('|');
+        }
+        return lines;
+    }
+
+protected:
+    // Lines logged, as one text per add_result call.
+    bool logged(const QString& message) const { return ui.log.contains(message); }
+    int index_of(const QString& message, int from = 0) const { return ui.log.indexOf(message, from); }
+
+    QTemporaryDir dir_;
+    QString previous_dir_;
+    AppState state;
+    RecordingUi ui;
+    VirtualTime time;
+    ScriptedSerial serial;
+    SleepRecorder sleeper{serial, time};  // waits appear among the serial calls as "sleep N"
+    ConfigFile config_file{state};
+    DeviceDatabase database{state, time};
+    AppContext ctx{state, ui, ui, ui, sleeper, time, serial, config_file, database};
+    InlineWorkers workers{ctx};
+};
+
+// A station that confirms every time-set with the ID it was sent.
+inline ScriptedSerial::Station confirming_station() {
+    ScriptedSerial::Station station;
+    station.on_write = [](const QByteArray& written) {
+        const QList<QByteArray> fields = written.trimmed().split(':');
+        return fields.size() == 4 ? QByteArray("TIME_SYNC_OK:") + fields[2] + ":OK\r\n"
+                                  : QByteArray();
+    };
+    return station;
+}
+
+// A station that is listed and opens but never answers.
+inline ScriptedSerial::Station silent_station() { return ScriptedSerial::Station{}; }
+
+}  // namespace vedrikon::testing
