@@ -110,25 +110,27 @@ def bench_export(build, repeats=3):
 def bench_sync(build):
     exe = build / "bench" / "vedrikon_bench_sync"
     with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
-        f, _ = run_program(exe, cwd, timeout=400)
+        f, _ = run_program(exe, cwd, timeout=600)
     over = f["overhead_percent"]
-    print(f"route walk over {f['stations']} simulated stations: {f['wall_s']:.2f} s against the "
-          f"{f['floor_s']:.0f} s floor ({over:+.2f} %), {f['successes']} successes")
-    print(f"station clocks after the walk: max |offset| {f['clock_offset_max_s']:.3f} s, "
-          f"median {f['clock_offset_median_s']:.3f} s over {f['clocks_set']} stations")
-    every = f["clocks_set"] == f["stations"]
-    return {
+    print(f"sync all over {f['stations']} simulated stations: {f['wall_s']:.2f} s against the "
+          f"{f['floor_s']:.0f} s floor ({over:+.2f} %)")
+    result = {
         "sync_all_wall_s": figure(round(f["wall_s"], 3), None, "s", True,
-                                  "route walk of time-set exchanges with 2 s pauses, 13 simulated stations "
-                                  "on pseudo-terminals, real waits"),
+                                  "the synchronise-all worker over 13 simulated stations on "
+                                  "pseudo-terminals, real waits"),
         "sync_all_floor_s": figure(f["floor_s"], None, "s", True, "13 x 5 s + 12 x 2 s"),
         "sync_all_overhead_percent": figure(round(over, 3), "<= 1", "%", over <= 1),
-        "clock_offset_max_s": figure(round(f["clock_offset_max_s"], 3), "< 1", "s",
-                                     every and f["clock_offset_max_s"] < 1),
-        "clock_offset_median_s": figure(round(f["clock_offset_median_s"], 3), "< 1", "s",
-                                        every and f["clock_offset_median_s"] < 1),
-        "per_station": f["per_station"],
     }
+    for workflow, c in f["clocks"].items():
+        every = c["clocks_set"] == c["stations"]
+        print(f"station clocks after {workflow}: max |offset| {c['max_s']:.3f} s, "
+              f"median {c['median_s']:.3f} s, {c['clocks_set']}/{c['stations']} clocks set")
+        result[f"{workflow}_clock_offset_max_s"] = figure(round(c["max_s"], 3), "< 1", "s",
+                                                          every and 0 <= c["max_s"] < 1)
+        result[f"{workflow}_clock_offset_median_s"] = figure(round(c["median_s"], 3), "< 1", "s",
+                                                             every and c["median_s"] < 1)
+        result[f"{workflow}_per_station"] = c["per_station"]
+    return result
 
 
 BENCHMARKS = {

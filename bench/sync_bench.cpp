@@ -1,17 +1,19 @@
-// Synchronisation over the thirteen simulated stations of the demo course, on pseudo-
-// terminals through the real Qt serial code, with real waits: the walk the synchronise-
-// all worker makes (route order, one time-set exchange per station with its retries, the
-// outcome recorded, a 2 s pause when another station follows). Wall time against the
-// floor of its fixed waits, then every station's clock against the computer's.
+// The synchronisation workflows over the thirteen simulated stations of the demo course,
+// on pseudo-terminals through the real Qt serial code, with real waits: single sync of
+// the start station, the synchronise-all worker's walk (timed against the floor of its
+// fixed waits) and the bulk update; after each, every station's clock against the
+// computer's.
 
 #include "bench_output.h"
-#include "devices/time_set_exchange.h"
 #include "model/app_context.h"
 #include "model/roster.h"
 #include "sim/demo_course.h"
 #include "sim/simulated_station.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
+#include "workflows/bulk_update.h"
+#include "workflows/single_sync.h"
+#include "workflows/sync_all.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,47 +81,64 @@ int main(int argc, char** argv) {
     for (int id : all_devices) {
         if (!course.port_name(id).isEmpty()) route.push_back(id);
     }
+    for (int id : route) state.device_assignments.set(id, course.port_name(id));
+
+    // Every station's clock against the computer's, right after a workflow.
+    auto clock_figures = [&](const QString& workflow, const std::vector<int>& stations) {
+        std::vector<double> offsets;
+        QJsonArray per_station;
+        for (int id : stations) {
+            const auto offset = course.station(id)->clock_offset_seconds();
+            QJsonObject station;
+            station["id"] = id;
+            if (offset) {
+                offsets.push_back(std::abs(*offset));
+                station["offset_s"] = *offset;
+            }
+            per_station.append(station);
+        }
+        QJsonObject result;
+        result["clocks_set"] = static_cast<int>(offsets.size());
+        result["stations"] = static_cast<int>(stations.size());
+        result["max_s"] = offsets.empty() ? -1 : *std::max_element(offsets.begin(), offsets.end());
+        result["median_s"] = median(offsets);
+        result["per_station"] = per_station;
+        return std::pair{workflow, result};
+    };
 
     QJsonObject figures;
+    QJsonObject clocks;
+
+    // Single sync: the start station alone.
+    perform_single_sync_thread(ctx, route.front(), course.port_name(route.front()));
+    {
+        auto [name, result] = clock_figures(QStringLiteral("single_sync"), {route.front()});
+        clocks[name] = result;
+    }
+
+    // Sync all: the worker's walk, timed against the floor of its fixed waits.
     QElapsedTimer walk;
     walk.start();
-    int successes = 0;
-    for (size_t i = 0; i < route.size(); ++i) {
-        const int id = route[i];
-        const SyncResult result = sync_single_device_with_retry(ctx, id, course.port_name(id));
-        if (result.success && result.sent) {
-            ++successes;
-            database.update_device_in_db(ui, id, course.port_name(id), result.device_info,
-                                         result.sent->time_seconds, result.sent->unix_time);
-        } else {
-            database.log_sync_error(id, course.port_name(id), 0, 0, result.error);
-        }
-        if (i + 1 < route.size()) sleeper.sleep_for(std::chrono::seconds(state.retry_delay));
-    }
+    perform_sync_thread(ctx);
     const double wall = walk.nsecsElapsed() / 1e9;
     const double floor = route.size() * 5.0 + (route.size() - 1) * 2.0;
-
-    std::vector<double> offsets;
-    QJsonArray per_station;
-    for (int id : route) {
-        const auto offset = course.station(id)->clock_offset_seconds();
-        QJsonObject station;
-        station["id"] = id;
-        if (offset) {
-            offsets.push_back(std::abs(*offset));
-            station["offset_s"] = *offset;
-        }
-        per_station.append(station);
+    {
+        auto [name, result] = clock_figures(QStringLiteral("sync_all"), route);
+        clocks[name] = result;
     }
+
+    // The bulk update, on the UI thread's path.
+    update_all_devices_time(ctx);
+    {
+        auto [name, result] = clock_figures(QStringLiteral("bulk_update"), route);
+        clocks[name] = result;
+    }
+
     figures["stations"] = static_cast<int>(route.size());
-    figures["successes"] = successes;
     figures["wall_s"] = wall;
     figures["floor_s"] = floor;
     figures["overhead_percent"] = (wall - floor) / floor * 100.0;
-    figures["clock_offset_max_s"] = offsets.empty() ? -1 : *std::max_element(offsets.begin(), offsets.end());
-    figures["clock_offset_median_s"] = median(offsets);
-    figures["clocks_set"] = static_cast<int>(offsets.size());
-    figures["per_station"] = per_station;
+    figures["clocks"] = clocks;
     write_figures(figures);
     return 0;
 }

@@ -12,76 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "devices/device_test_context.h"
+#include "reliability/station_faults.h"
 
 namespace vedrikon {
 namespace {
 
 using testing::DeviceTestContext;
 using testing::port_info;
+using testing::Fault;
+using testing::faults;
 using testing::ScriptedSerial;
-
-const QString permission =
-    QStringLiteral("could not open port COM4: Permission error while locking the device "
-                   "(PermissionError)");
-const QString missing =
-    QStringLiteral("could not open port COM4: No such file or directory (DeviceNotFoundError)");
-const QString timed_out = QStringLiteral("Operation timed out (TimeoutError)");
-const QString unplugged = QStringLiteral("Input/output error (ResourceError)");
-
-QByteArray noise() {
-    QByteArray bytes;
-    for (int i = 0; i < 512; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
-    return bytes;
-}
-
-struct Fault {
-    const char* name;
-    ScriptedSerial::Station station;
-};
-
-// The simulated stations' fault modes, and the facility failures behind them, as scripts.
-std::vector<Fault> faults() {
-    std::vector<Fault> all;
-    auto add = [&all](const char* name, ScriptedSerial::Station station) {
-        all.push_back({name, std::move(station)});
-    };
-    add("healthy", testing::answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n",
-                                              "WRITER_READY:4\r\n"));
-    add("silent", ScriptedSerial::Station{});
-    add("garbage", testing::answering_station(noise(), noise()));
-    add("flood", testing::answering_station(QByteArray(1 << 20, 'x') + "TIME_SYNC_OK:4:1",
-                                            QByteArray(1 << 20, 'y')));
-    add("wrong_id", testing::answering_station("TIME_SYNC_OK:11:1\r\nDevice ID: 11\r\n",
-                                               "WRITER_READY:11\r\n"));
-    add("banner_only", testing::answering_station("WRITER_READY:4\r\n", "WRITER_READY:4\r\n"));
-    ScriptedSerial::Station busy;
-    busy.open_error = permission;
-    add("busy", busy);
-    ScriptedSerial::Station gone;
-    gone.open_error = missing;
-    add("missing", gone);
-    ScriptedSerial::Station unplug = testing::answering_station("TIME_SYNC_OK:4:1");
-    unplug.waiting_error = unplugged;
-    unplug.read_error = unplugged;
-    add("unplug_while_open", unplug);
-    ScriptedSerial::Station write_fails = testing::answering_station("TIME_SYNC_OK:4:1");
-    write_fails.write_error = timed_out;
-    add("write_timeout", write_fails);
-    ScriptedSerial::Station flush_fails = testing::answering_station("TIME_SYNC_OK:4:1");
-    flush_fails.flush_error = timed_out;
-    add("flush_timeout", flush_fails);
-    ScriptedSerial::Station discard_fails = testing::answering_station("TIME_SYNC_OK:4:1");
-    discard_fails.discard_error = unplugged;
-    add("discard_fails", discard_fails);
-    ScriptedSerial::Station close_fails = testing::answering_station("TIME_SYNC_OK:4:1");
-    close_fails.close_fails = true;
-    add("close_fails", close_fails);
-    ScriptedSerial::Station second_open_fails = testing::answering_station("TIME_SYNC_OK:4:1");
-    second_open_fails.opens_before_failure = 1;  // the probe opens, the exchange does not
-    second_open_fails.open_error = missing;
-    add("unplugged_after_probe", second_open_fails);
-    return all;
-}
 
 // Ports of one run: the faulty one between two healthy stations.
 void add_ports(DeviceTestContext& t, const Fault& fault) {
