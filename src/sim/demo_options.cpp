@@ -71,6 +71,7 @@ ExternalPort parse_port(const QString& value) {
 DemoOptions parse_demo_options(const QStringList& arguments) {
     DemoOptions options;
     std::vector<FaultRequest> faults;
+    bool cyrillic_port = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString option = arguments[i];
         std::optional<QString> value;
@@ -88,6 +89,9 @@ DemoOptions parse_demo_options(const QStringList& arguments) {
         if (option == QStringLiteral("--help") || option == QStringLiteral("-h")) {
             if (value) throw DemoUsageError(QStringLiteral("--help takes no value"));
             options.help = true;
+        } else if (option == QStringLiteral("--cyrillic-port")) {
+            if (value) throw DemoUsageError(QStringLiteral("--cyrillic-port takes no value"));
+            cyrillic_port = true;
         } else if (option == QStringLiteral("--stations")) {
             options.course.stations = parse_stations(take_value());
         } else if (option == QStringLiteral("--fault")) {
@@ -98,6 +102,7 @@ DemoOptions parse_demo_options(const QStringList& arguments) {
             throw DemoUsageError(QStringLiteral("unknown option \"%1\"").arg(arguments[i]));
         }
     }
+    options.course.cyrillic_port = cyrillic_port;
     // Faults apply to the stations finally chosen, whatever the order of the options.
     for (const FaultRequest& fault : faults) {
         StationConfig* station = options.course.station(fault.id);
@@ -113,7 +118,7 @@ DemoOptions parse_demo_options(const QStringList& arguments) {
 
 QString demo_usage(const QString& program) {
     return QStringLiteral(
-               "Usage: %1 [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]...\n"
+               "Usage: %1 [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]... [--cyrillic-port]\n"
                "\n"
                "Runs Vedrikon on a simulated course of RFID writer stations, each on its own\n"
                "pseudo-terminal, listed as Windows-style serial ports. The stations run until\n"
@@ -131,6 +136,9 @@ QString demo_usage(const QString& program) {
                "                      late         answers after the program has stopped reading\n"
                "                      unplug       its port disappears while open\n"
                "                      busy         its port is held by another program\n"
+               "  --cyrillic-port   list station 14's port as \"СОМ7\" written with Cyrillic\n"
+               "                    letters, as some drivers do (identification then records it\n"
+               "                    under that name and distribution cannot assign it)\n"
                "  --port NAME=PATH  also list an existing serial device or pseudo-terminal\n"
                "                    (e.g. one made by socat) under NAME; repeatable\n"
                "  --help            show this text and exit\n"

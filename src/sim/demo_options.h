@@ -28,6 +28,8 @@ struct DemoOptions {
 //   --stations LIST   comma-separated IDs, or "none"      (default: the thirteen writers)
 //   --fault ID:MODE   a fault for one station, repeatable (wrong-id may name the ID: wrong-id=7)
 //   --port NAME=PATH  list an existing serial device or terminal under NAME, repeatable
+//   --cyrillic-port   list station 14's port with Cyrillic look-alike letters (off: the
+//                     demo's whole operator path then assigns all thirteen stations)
 //   --help
 // Each option also takes the form --option=VALUE. Throws DemoUsageError.
 DemoOptions parse_demo_options(const QStringList& arguments);

@@ -36,11 +36,16 @@ TEST(DemoOptions, ReadsStationsFaultsAndPorts) {
               FaultMode::busy);
     EXPECT_TRUE(parse_demo_options({"--stations", "none"}).course.stations.empty());
     EXPECT_TRUE(parse_demo_options({"--help"}).help);
+
+    // The demo lists plain Latin names unless asked for the driver's look-alike letters.
+    EXPECT_FALSE(defaults.course.cyrillic_port);
+    EXPECT_TRUE(parse_demo_options({"--cyrillic-port"}).course.cyrillic_port);
 }
 
 TEST(DemoOptions, RefusesWhatItCannotRun) {
     const std::vector<QStringList> bad = {
         {"--frobnicate"},
+        {"--cyrillic-port=yes"},
         {"-x"},
         {"COM3"},
         {"--stations"},
