@@ -184,8 +184,6 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
     const QString pdf = pdf_text();
     EXPECT_TRUE(pdf.contains(QStringLiteral("ОБОБЩЕНИЕ НА СИНХРОНИЗАЦИЯТА"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО")));
-    if (qEnvironmentVariableIsSet("VEDRIKON_E2E_GRAB"))
-        window->grab().save(qEnvironmentVariable("VEDRIKON_E2E_GRAB"));
 }
 
 // The IDs were learned in an earlier session; today three stations misbehave: one is
