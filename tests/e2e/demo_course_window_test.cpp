@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
