@@ -29,6 +29,10 @@
 namespace vedrikon::testing {
 namespace {
 
+// A station keeps whole seconds, so the time it was sent is up to a second behind the
+// computer's already; the serial latency of a loaded machine comes on top of that.
+constexpr double clock_tolerance_seconds = 1.5;
+
 const QString finished_status = QStringLiteral("Статус: Синхронизацията завърши");
 
 // The rows of sync_logs as "device|status", in the order they were written.
@@ -144,7 +148,7 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
     for (const int id : sim::course_station_ids()) {
         const auto offset = course->station(id)->clock_offset_seconds();
         ASSERT_TRUE(offset) << id;
-        EXPECT_LE(std::abs(*offset), 1.0) << id;
+        EXPECT_LE(std::abs(*offset), clock_tolerance_seconds) << id;
     }
 
     // One success per station, in route order.
@@ -219,7 +223,7 @@ TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) 
         if (id == 2 || id == 6 || id == 10) continue;
         const auto offset = course->station(id)->clock_offset_seconds();
         ASSERT_TRUE(offset) << id;
-        EXPECT_LE(std::abs(*offset), 1.0) << id;
+        EXPECT_LE(std::abs(*offset), clock_tolerance_seconds) << id;
     }
 
     EXPECT_EQ(block_from(lines, QStringLiteral("Успешно синхронизирани устройства: 10"), 13),
