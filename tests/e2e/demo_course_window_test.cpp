@@ -1,0 +1,255 @@
+// The operator's whole path through the real main window, offscreen, over the simulated
+// course: thirteen stations on pseudo-terminals, the real Qt serial code, the real clock and
+// the real waits (a run takes about a minute and a half). Scan, identify, distribute, sync
+// all, export the results log as text and as PDF; then the stored files and the stations'
+// clocks are checked.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/vedrikon_real_time.h"
+#include "devices/qstring_printer.h"
+#include "seams/clock.h"
+#include "sim/demo_course.h"
+#include "storage/sqlite_connection.h"
+#include "support/recording_ui.h"
+
+namespace vedrikon::testing {
+namespace {
+
+// A station keeps whole seconds, so the time it was sent is up to a second behind the
+// computer's already; the serial latency of a loaded machine comes on top of that.
+constexpr double clock_tolerance_seconds = 1.5;
+
+const QString finished_status = QStringLiteral("Статус: Синхронизацията завърши");
+
+// The rows of sync_logs as "device|status", in the order they were written.
+QStringList sync_log_rows() {
+    SqliteConnection db(QStringLiteral("data/rfid_database.db"));
+    SqliteStatement query = db.prepare("SELECT device_id, status FROM sync_logs ORDER BY id");
+    QStringList rows;
+    while (query.step()) rows << query.text(0) + QLatin1Char('|') + query.text(1);
+    return rows;
+}
+
+QString read_text(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The lines of an exported log without their time stamps, blank lines left out.
+QStringList entry_lines(const QString& text) {
+    static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] ?"));
+    QStringList lines;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(stamp);
+        if (!line.isEmpty()) lines << line;
+    }
+    return lines;
+}
+
+// The block of `lines` that starts at the line `first`, `count` lines long.
+QStringList block_from(const QStringList& lines, const QString& first, qsizetype count) {
+    const qsizetype at = lines.indexOf(first);
+    return at < 0 ? QStringList() : lines.mid(at, count);
+}
+
+// The course with every writer on its usual port, listed under Latin names.
+sim::CourseOptions full_course() {
+    sim::CourseOptions options = sim::CourseOptions::full();
+    options.cyrillic_port = false;
+    return options;
+}
+
+class DemoCourseWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+    }
+    void TearDown() override {
+        window.reset();
+        course.reset();
+        QDir::setCurrent(previous);
+    }
+
+    void open(const sim::CourseOptions& options) {
+        course = std::make_unique<sim::DemoCourse>(options);
+        window = std::make_unique<VedrikonRealTime>(course->facility(), clock);
+        window->set_prompter(&ui);
+    }
+    void click(const char* name) {
+        auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    // Sync all runs on a worker: let the window take its posts until the final status is
+    // shown and the progress indicator has stopped.
+    bool wait_for_sync_end(int limit_ms) {
+        auto* status = window->findChild<QLabel*>(QStringLiteral("status_label"));
+        auto* progress = window->findChild<QProgressBar*>(QStringLiteral("progress"));
+        if (status == nullptr || progress == nullptr) return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (status->text() == finished_status && progress->maximum() != 0) return true;
+        }
+        return false;
+    }
+    // Exports the results log both ways; returns the text file's lines.
+    QStringList export_both() {
+        const QString text_path = QDir(folder.path()).filePath("exports/run.txt");
+        ui.answer_save(text_path);
+        click("export_results");
+        ui.answer_save(pdf_path());
+        click("export_results_pdf");
+        return entry_lines(read_text(text_path));
+    }
+    QString pdf_path() const { return QDir(folder.path()).filePath("exports/run.pdf"); }
+    QString pdf_text() const {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {pdf_path(), QStringLiteral("-")});
+        if (!pdftotext.waitForFinished(60000)) return {};
+        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    }
+
+    QTemporaryDir folder;
+    QString previous;
+    SystemClock clock;
+    RecordingUi ui;
+    std::unique_ptr<sim::DemoCourse> course;
+    std::unique_ptr<VedrikonRealTime> window;
+};
+
+TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
+    open(full_course());
+    click("scan_ports");
+    click("auto_discover_devices");
+    click("distribute_devices");
+    click("start_sync_all");
+    ASSERT_TRUE(wait_for_sync_end(600000)) << window->results_content().toStdString();
+    const QStringList lines = export_both();
+
+    // Every station's clock now follows the computer's.
+    for (const int id : sim::course_station_ids()) {
+        const auto offset = course->station(id)->clock_offset_seconds();
+        ASSERT_TRUE(offset) << id;
+        EXPECT_LE(std::abs(*offset), clock_tolerance_seconds) << id;
+    }
+
+    // One success per station, in route order.
+    QStringList expected_rows;
+    for (const int id : {13, 1, 2, 3, 4, 5, 14, 6, 7, 8, 9, 10, 15})
+        expected_rows << QStringLiteral("%1|SUCCESS").arg(id);
+    EXPECT_EQ(sync_log_rows(), expected_rows);
+
+    // The learned IDs are kept for the next session.
+    const auto config =
+        nlohmann::json::parse(read_text(QStringLiteral("data/config.json")).toStdString());
+    nlohmann::json expected_ids = nlohmann::json::object();
+    for (const int id : sim::course_station_ids())
+        expected_ids[course->port_name(id).toStdString()] = id;
+    EXPECT_EQ(config.at("actual_device_ids"), expected_ids);
+
+    EXPECT_EQ(block_from(lines, QStringLiteral("Успешно синхронизирани устройства: 13"), 12),
+              (QStringList{
+                  QStringLiteral("Успешно синхронизирани устройства: 13"),
+                  QStringLiteral("Неуспешни устройства: 0"),
+                  QStringLiteral("Общо разпределени устройства: 13"),
+                  QStringLiteral("Процент успех: 100.0%"),
+                  QStringLiteral("🎉 ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО СИНХРОНИЗИРАНИ!"),
+                  QStringLiteral("🎯 Устройствата са готови за запис с реално време!"),
+                  QStringLiteral("💡 ПРЕПОРЪКИ:"),
+                  QStringLiteral("1. Всички устройства са готови за работа"),
+                  QStringLiteral("2. Поставете карта за тест - зелен светодиод = успешен запис"),
+                  QStringLiteral("📁 Експортираните файлове се записват в:"),
+                  QStringLiteral("   • TXT: exports/"),
+                  QStringLiteral("   • PDF: exports/"),
+              }));
+    EXPECT_EQ(lines.filter(QStringLiteral("✅ УСПЕШНА СИНХРОНИЗАЦИЯ!")).size(), 13);
+    EXPECT_TRUE(lines.filter(QStringLiteral("❌ ГРЕШКА")).isEmpty());
+
+    ASSERT_TRUE(QFile::exists(pdf_path()));
+    const QString pdf = pdf_text();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("ОБОБЩЕНИЕ НА СИНХРОНИЗАЦИЯТА"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО")));
+}
+
+// The IDs were learned in an earlier session; today three stations misbehave: one is
+// silent, one is unplugged once its port opens, and one port is held by another program.
+TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) {
+    sim::CourseOptions options = full_course();
+    options.station(2)->fault = sim::FaultMode::silent;
+    options.station(6)->fault = sim::FaultMode::unplug;
+    options.station(10)->fault = sim::FaultMode::busy;
+    {
+        const sim::DemoCourse names(full_course());
+        nlohmann::ordered_json config;
+        for (const int id : sim::course_station_ids())
+            config["actual_device_ids"][names.port_name(id).toStdString()] = id;
+        QDir().mkpath(QStringLiteral("data"));
+        QFile file(QStringLiteral("data/config.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(config.dump(2)));
+    }
+    open(options);
+    click("scan_ports");
+    click("distribute_devices");
+    click("start_sync_all");
+    ASSERT_TRUE(wait_for_sync_end(600000)) << window->results_content().toStdString();
+    const QStringList lines = export_both();
+
+    QStringList expected_rows;
+    for (const int id : {13, 1, 2, 3, 4, 5, 14, 6, 7, 8, 9, 10, 15}) {
+        const bool faulty = id == 2 || id == 6 || id == 10;
+        expected_rows << QStringLiteral("%1|%2").arg(id).arg(faulty ? "ERROR" : "SUCCESS");
+    }
+    EXPECT_EQ(sync_log_rows(), expected_rows);
+    for (const int id : sim::course_station_ids()) {
+        if (id == 2 || id == 6 || id == 10) continue;
+        const auto offset = course->station(id)->clock_offset_seconds();
+        ASSERT_TRUE(offset) << id;
+        EXPECT_LE(std::abs(*offset), clock_tolerance_seconds) << id;
+    }
+
+    EXPECT_EQ(block_from(lines, QStringLiteral("Успешно синхронизирани устройства: 10"), 13),
+              (QStringList{
+                  QStringLiteral("Успешно синхронизирани устройства: 10"),
+                  QStringLiteral("Неуспешни устройства: 3"),
+                  QStringLiteral("Общо разпределени устройства: 13"),
+                  QStringLiteral("Процент успех: 76.9%"),
+                  QStringLiteral("✅ 10 устройства са успешно синхронизирани"),
+                  QStringLiteral("💡 ПРЕПОРЪКИ:"),
+                  QStringLiteral("1. Проверете дали всички устройства са включени"),
+                  QStringLiteral("2. Уверете се, че COM портовете не се използват"),
+                  QStringLiteral("3. Рестартирайте проблемните устройства"),
+                  QStringLiteral("4. Използвайте 'Автоматично разпознаване' за да откриете "
+                                 "реалните ID-та"),
+                  QStringLiteral("📁 Експортираните файлове се записват в:"),
+                  QStringLiteral("   • TXT: exports/"),
+                  QStringLiteral("   • PDF: exports/"),
+              }));
+    EXPECT_EQ(lines.filter(QStringLiteral("✅ УСПЕШНА СИНХРОНИЗАЦИЯ!")).size(), 10);
+    EXPECT_EQ(lines.filter(QStringLiteral("   ❌ ГРЕШКА: ")).size(), 3);
+    EXPECT_TRUE(lines.filter(QStringLiteral("🎉")).isEmpty());
+    ASSERT_TRUE(QFile::exists(pdf_path()));
+    const QString pdf = pdf_text();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Неуспешни устройства: 3"))) << pdf.toStdString();
+}
+
+}  // namespace
+}  // namespace vedrikon::testing
