@@ -446,6 +446,7 @@ QWidget* VedrikonRealTime::create_right_panel() {
 
     results_text = new QPlainTextEdit;
     results_text->setObjectName(QStringLiteral("results_text"));
+    results_text->setUndoRedoEnabled(false);  // the log only grows; no undo history to keep
     results_text->setAccessibleName(QStringLiteral("Резултати от синхронизацията"));
     results_text->setFont(ui_font("Consolas", 9, false, QFont::Monospace));
     results_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -513,7 +514,17 @@ void VedrikonRealTime::add_result(const QString& message) {
     QTextCursor cursor(results_text->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(format_log_entry(get_current_time_string(clock_), message));
-    results_text->verticalScrollBar()->setValue(results_text->verticalScrollBar()->maximum());
+    // Scrolling after every line would lay out and repaint the view once per line: a
+    // worker posting thousands of lines would freeze the window. One scroll per turn of
+    // the event loop shows the same end.
+    if (!scroll_pending_) {
+        scroll_pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scroll_pending_ = false;
+            results_text->verticalScrollBar()->setValue(
+                results_text->verticalScrollBar()->maximum());
+        });
+    }
 }
 
 void VedrikonRealTime::set_status(const QString& message, const QString& color) {

@@ -141,6 +141,7 @@ private:
     int busy_depth_ = 0;
     bool close_pending_ = false;
     bool closing_ = false;
+    bool scroll_pending_ = false;
 
     QLabel* time_label = nullptr;
     QLabel* unix_label = nullptr;
