@@ -278,13 +278,13 @@ QWidget* VedrikonRealTime::create_assignments_section() {
 QWidget* VedrikonRealTime::create_control_section() {
     auto* section = titled_section(QStringLiteral("🎛️ КОНТРОЛ"), QStringLiteral("control_section"));
     auto* layout = section_layout(section);
-    struct ButtonSpec {
+    struct ControlButton {
         const char* text;
         int width;
         const char* name;
         void (VedrikonRealTime::*operation)();
     };
-    const ButtonSpec rows[2][3] = {
+    const ControlButton rows[2][3] = {
         {{"🔄 Разпредели", 14, "distribute_devices", &VedrikonRealTime::distribute_devices},
          {"🕐Синхро.всички", 16, "start_sync_all", &VedrikonRealTime::start_sync_all},
          {"💾 Актуал.БД", 15, "update_database", &VedrikonRealTime::update_database}},
@@ -293,13 +293,13 @@ QWidget* VedrikonRealTime::create_control_section() {
          {"🔍 Тествай", 12, "test_connections", &VedrikonRealTime::test_connections},
          {"⚙️ Настройки", 14, "open_settings", &VedrikonRealTime::open_settings}},
     };
-    for (const auto& row_specs : rows) {
+    for (const auto& row_buttons : rows) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 1, 0, 1);
         row->setSpacing(1);
-        for (const auto& spec : row_specs) {
-            row->addWidget(make_button(QString::fromUtf8(spec.text), spec.width,
-                                       QString::fromLatin1(spec.name), spec.operation),
+        for (const auto& button : row_buttons) {
+            row->addWidget(make_button(QString::fromUtf8(button.text), button.width,
+                                       QString::fromLatin1(button.name), button.operation),
                            1, Qt::AlignHCenter);
         }
         layout->addLayout(row);
