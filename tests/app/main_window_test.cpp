@@ -3,6 +3,7 @@
 #include "model/log_text.h"
 #include "model/welcome_text.h"
 #include "support/recording_ui.h"
+#include "support/working_folder.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
 
@@ -29,13 +30,10 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        ASSERT_TRUE(folder.is_valid());
     }
     void TearDown() override {
         window.reset();
-        QDir::setCurrent(previous);
     }
     VedrikonRealTime& open_window() {
         window = std::make_unique<VedrikonRealTime>(serial, time);
@@ -50,8 +48,7 @@ protected:
         return find<QPlainTextEdit>("results_text")->toPlainText().split('\n');
     }
 
-    QTemporaryDir folder;
-    QString previous;
+    testing::WorkingFolder folder;
     testing::ScriptedSerial serial;
     testing::VirtualTime time;
     testing::RecordingUi ui;

@@ -25,6 +25,7 @@
 #include "sim/demo_course.h"
 #include "storage/sqlite_connection.h"
 #include "support/recording_ui.h"
+#include "support/working_folder.h"
 
 namespace vedrikon::testing {
 namespace {
@@ -76,14 +77,11 @@ sim::CourseOptions full_course() {
 class DemoCourseWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        ASSERT_TRUE(folder.is_valid());
     }
     void TearDown() override {
         window.reset();
         course.reset();
-        QDir::setCurrent(previous);
     }
 
     void open(const sim::CourseOptions& options) {
@@ -127,8 +125,7 @@ class DemoCourseWindowTest : public ::testing::Test {
         return QString::fromUtf8(pdftotext.readAllStandardOutput());
     }
 
-    QTemporaryDir folder;
-    QString previous;
+    testing::WorkingFolder folder;
     SystemClock clock;
     RecordingUi ui;
     std::unique_ptr<sim::DemoCourse> course;

@@ -14,6 +14,7 @@
 #include "dialogs/settings_dialog.h"
 #include "reports/manual_text.h"
 #include "support/recording_ui.h"
+#include "support/working_folder.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
 
@@ -23,15 +24,12 @@ namespace {
 class WindowReportsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        ASSERT_TRUE(folder.is_valid());
         window = std::make_unique<VedrikonRealTime>(serial, time);
         window->set_prompter(&ui);
     }
     void TearDown() override {
         window.reset();
-        QDir::setCurrent(previous);
     }
     void click(QWidget* parent, const char* name) {
         auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -43,8 +41,7 @@ class WindowReportsTest : public ::testing::Test {
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    QTemporaryDir folder;
-    QString previous;
+    testing::WorkingFolder folder;
     testing::ScriptedSerial serial;
     testing::VirtualTime time;
     testing::RecordingUi ui;
