@@ -454,6 +454,7 @@ QWidget* VedrikonRealTime::create_right_panel() {
     results_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     results_text->setMinimumHeight(results_text->fontMetrics().lineSpacing() * 20);
     inner->addWidget(results_text, 1);
+    results_log_ = new ResultsLogView(results_text, this);
     create_context_menu();
     layout->addWidget(section, 1);
 
@@ -511,23 +512,12 @@ void VedrikonRealTime::show_welcome_message() {
 // ---- Reporter ---------------------------------------------------------------------------
 
 void VedrikonRealTime::add_result(const QString& message) {
-    QTextCursor cursor(results_text->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(format_log_entry(get_current_time_string(clock_), message));
-    // Scrolling after every line would lay out and repaint the view once per line: a
-    // worker posting thousands of lines would freeze the window. One scroll per turn of
-    // the event loop shows the same end.
-    if (!scroll_pending_) {
-        scroll_pending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            scroll_pending_ = false;
-            results_text->verticalScrollBar()->setValue(
-                results_text->verticalScrollBar()->maximum());
-        });
-    }
+    // Stamped now, shown on the next turn of the event loop together with the rest of a burst.
+    results_log_->append(format_log_entry(get_current_time_string(clock_), message));
 }
 
 void VedrikonRealTime::set_status(const QString& message, const QString& color) {
+    results_log_->flush();
     status_label->setText(QStringLiteral("Статус: ") + message);
     status_label->setStyleSheet(status_style(color));
     // Operations on the UI thread block the event loop; this is where the window shows
@@ -545,10 +535,10 @@ void VedrikonRealTime::stop_progress() {
 
 // ---- Results log ------------------------------------------------------------------------
 
-void VedrikonRealTime::clear_results() { results_text->clear(); }
+void VedrikonRealTime::clear_results() { results_log_->clear(); }
 
 QString VedrikonRealTime::results_content() const {
-    return log_content(results_text->toPlainText());
+    return log_content(results_log_->plain_text());
 }
 
 void VedrikonRealTime::copy_results() {
@@ -563,6 +553,7 @@ void VedrikonRealTime::copy_selected_text() {
 }
 
 void VedrikonRealTime::select_all_text() {
+    results_log_->flush();
     results_text->selectAll();
     // Keep the whole content selected, with the view at its start.
     QTextCursor cursor = results_text->textCursor();

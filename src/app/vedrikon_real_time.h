@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/results_log_view.h"
 #include "app/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/app_state.h"
@@ -141,7 +142,6 @@ private:
     int busy_depth_ = 0;
     bool close_pending_ = false;
     bool closing_ = false;
-    bool scroll_pending_ = false;
 
     QLabel* time_label = nullptr;
     QLabel* unix_label = nullptr;
@@ -157,6 +157,7 @@ private:
     QLabel* single_device_info = nullptr;
     QLabel* stats_label = nullptr;
     QPlainTextEdit* results_text = nullptr;
+    ResultsLogView* results_log_ = nullptr;
     QMenu* context_menu = nullptr;
     QLabel* status_label = nullptr;
     QProgressBar* progress = nullptr;

@@ -44,7 +44,9 @@ protected:
     T* find(const QString& name) {
         return window->findChild<T*>(name);
     }
+    // The log as the operator sees it once the event loop has shown the latest entries.
     QStringList log_lines() {
+        QCoreApplication::processEvents();
         return find<QPlainTextEdit>("results_text")->toPlainText().split('\n');
     }
 

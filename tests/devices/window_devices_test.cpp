@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -42,6 +43,7 @@ TEST(WindowDevices, StartUpScanFillsThePortSectionAndTheButtonsWork) {
         EXPECT_EQ(window.findChild<QComboBox*>("manual_port_combo")->count(), 2);
         EXPECT_EQ(window.findChild<QPlainTextEdit*>("discovered_text")->toPlainText(),
                   "⚠️ Няма открити устройства\n");
+        QCoreApplication::processEvents();
         const QString log = window.findChild<QPlainTextEdit*>("results_text")->toPlainText();
         EXPECT_TRUE(log.startsWith(QStringLiteral("[") + get_current_time_string(time) +
                                    "] ✅ Намерени 2 COM порта\n"));
@@ -50,6 +52,7 @@ TEST(WindowDevices, StartUpScanFillsThePortSectionAndTheButtonsWork) {
         EXPECT_EQ(list->item(0)->text(), "COM3 [SN:A1B2C3D4] [ID:?]");
         serial.clear_calls();
         window.findChild<QPushButton*>("diagnose_ports")->click();
+        QCoreApplication::processEvents();
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("results_text")
                         ->toPlainText()
                         .contains("  ✅ Портът е достъпен"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,6 +43,7 @@ TEST(WindowStorage, AFirstStartInAnEmptyFolderCreatesBothFilesAndFillsTheStatist
     auto* button = window.findChild<QPushButton*>(QStringLiteral("update_database"));
     ASSERT_NE(button, nullptr);
     button->click();
+    QCoreApplication::processEvents();
     const QString log =
         window.findChild<QPlainTextEdit*>(QStringLiteral("results_text"))->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("📊 АКТУАЛИЗАЦИЯ НА БАЗАТА ДАННИ")));
