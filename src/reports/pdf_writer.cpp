@@ -4,25 +4,18 @@
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QList>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QTextBlockFormat>
+#include <QPainter>
 #include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QTextLayout>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
 #include "reports/font_registration.h"
-
-// The resolution QTextDocument lays text out at when it has no paint device of its own
-// (the screen's logical DPI). Lengths are given to the layout in pixels of this
-// resolution so that print() maps them onto the page one to one.
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT int qt_defaultDpiY();
-QT_END_NAMESPACE
 
 namespace vedrikon {
 namespace {
@@ -117,13 +110,11 @@ std::vector<Run> parse_markup(const QString& markup) {
     return runs;
 }
 
-class Layout {
-  public:
-    Layout() : px_per_pt_(qt_defaultDpiY() / 72.0) {}
-
-    double px(double points) const { return points * px_per_pt_; }
-
-    QTextCharFormat char_format(const PdfStyle& style, bool bold) const {
+// Formats of one paragraph style, with every font name resolved to its installed family
+// once per document.
+class StyleFormats {
+public:
+    QTextCharFormat char_format(const PdfStyle& style, bool bold) {
         const bool bold_face = style.font == QLatin1String("Helvetica-Bold");
         auto families = families_.find(style.font);
         if (families == families_.end()) {
@@ -140,73 +131,98 @@ class Layout {
         return format;
     }
 
-    QTextBlockFormat block_format(const PdfStyle& style, double space_above) const {
-        QTextBlockFormat format;
-        format.setAlignment(style.alignment == PdfAlignment::center ? Qt::AlignHCenter
-                                                                    : Qt::AlignLeft);
-        format.setLeftMargin(px(style.left_indent));
-        format.setTopMargin(px(space_above));
-        format.setBottomMargin(0);
-        format.setLineHeight(px(style.leading), QTextBlockFormat::FixedHeight);
-        return format;
-    }
-
-  private:
-    double px_per_pt_;
-    mutable std::map<QString, QStringList> families_;  // per style font, resolved once
+private:
+    std::map<QString, QStringList> families_;
 };
 
-void lay_out(const PdfDocument& document, QTextDocument& doc) {
-    const Layout layout;
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    bool first = true;
-    // Space between two paragraphs adds up: the space after the first, the spacers
-    // between them and the space before the second. All of it goes above the second
-    // block, since the layout would collapse one block's bottom margin into the next's top.
-    double pending = 0;
-    for (const PdfFlowItem& item : document.flow) {
-        if (const auto* spacer = std::get_if<PdfSpacer>(&item)) {
-            pending += spacer->height;
-            continue;
-        }
-        const auto& paragraph = std::get<PdfParagraph>(item);
-        const PdfStyle* style = document.find_style(paragraph.style);
-        if (style == nullptr) fail(QStringLiteral("непознат стил: ") + paragraph.style);
-        const std::vector<Run> runs = parse_markup(paragraph.markup);
-        const QTextBlockFormat block = layout.block_format(*style, pending + style->space_before);
-        const QTextCharFormat plain = layout.char_format(*style, false);
-        if (first) {
-            cursor.setBlockFormat(block);
-            cursor.setBlockCharFormat(plain);
-            first = false;
-        } else {
-            cursor.insertBlock(block, plain);
-        }
+// Puts the flow on pages top to bottom, the way the paragraphs come: each paragraph is
+// laid out once, its lines drawn at once, a new page begun when the next line would not
+// fit. Nothing of a finished page is kept, so memory does not grow with the log.
+//
+// Lengths are in the writer's device pixels; the text is laid out against the writer so
+// that measuring and drawing use the same font metrics.
+class PageComposer {
+public:
+    PageComposer(QPdfWriter& writer, QPainter& painter)
+        : writer_(writer), painter_(painter), px_per_pt_(writer.logicalDpiY() / 72.0),
+          page_width_(writer.width()), page_height_(writer.height()) {}
+
+    void add_space(double points) { pending_space_ += px(points); }
+
+    void add_paragraph(const PdfStyle& style, const std::vector<Run>& runs) {
+        QString text;
+        QList<QTextLayout::FormatRange> ranges;
         for (const Run& run : runs) {
-            cursor.insertText(printable(run.text), layout.char_format(*style, run.bold));
+            const QString printed = printable(run.text);
+            ranges.append({static_cast<int>(text.size()), static_cast<int>(printed.size()),
+                           formats_.char_format(style, run.bold)});
+            text += printed;
         }
-        pending = style->space_after;
+        const QTextCharFormat plain = formats_.char_format(style, false);
+        QTextLayout layout(text, plain.font(), &writer_);
+        layout.setFormats(ranges);
+        QTextOption option(style.alignment == PdfAlignment::center ? Qt::AlignHCenter
+                                                                   : Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+
+        const double indent = px(style.left_indent);
+        const double leading = px(style.leading);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(page_width_ - indent);
+        layout.endLayout();
+
+        pending_space_ += px(style.space_before);
+        painter_.setPen(QColor(style.color));
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QTextLine line = layout.lineAt(i);
+            move_to_line(leading);
+            // Lines stand a fixed leading apart; the baseline sits at four fifths of it.
+            line.setPosition(QPointF(indent, top_ + 0.8 * leading - line.ascent()));
+            line.draw(&painter_, QPointF(0, 0));
+            top_ += leading;
+        }
+        pending_space_ = px(style.space_after);
     }
-    cursor.endEditBlock();
-}
+
+private:
+    double px(double points) const { return points * px_per_pt_; }
+
+    // Moves top_ to where the next line goes: below the space owed above it, or to the
+    // top of a new page when the line would not fit. Space owed at a page top is dropped.
+    void move_to_line(double height) {
+        if (top_ > 0 && top_ + pending_space_ + height > page_height_) {
+            writer_.newPage();
+            top_ = 0;
+        } else if (top_ > 0) {
+            top_ += pending_space_;
+        }
+        pending_space_ = 0;
+    }
+
+    QPdfWriter& writer_;
+    QPainter& painter_;
+    StyleFormats formats_;
+    double px_per_pt_;
+    double page_width_;
+    double page_height_;
+    double top_ = 0;
+    double pending_space_ = 0;
+};
 
 }  // namespace
 
 void write_pdf(const PdfDocument& document, const QString& path, const QString& title) {
-    const QPageLayout page(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                           QMarginsF(page_margin, page_margin, page_margin, page_margin),
-                           QPageLayout::Point);
-    const QRectF body = page.paintRect(QPageLayout::Point);
-    const double px_per_pt = qt_defaultDpiY() / 72.0;
-
-    QTextDocument doc;
-    doc.setUndoRedoEnabled(false);
-    doc.setDocumentMargin(0);
-    // A page size makes the document paginated: print() then draws it as laid out,
-    // without adding page numbers. Set first, so the text is laid out once.
-    doc.setPageSize(QSizeF(body.width() * px_per_pt, body.height() * px_per_pt));
-    lay_out(document, doc);
+    // Mark-up and styles are checked before the file is touched.
+    std::vector<std::pair<const PdfStyle*, std::vector<Run>>> paragraphs;
+    for (const PdfFlowItem& item : document.flow) {
+        if (const auto* paragraph = std::get_if<PdfParagraph>(&item)) {
+            const PdfStyle* style = document.find_style(paragraph->style);
+            if (style == nullptr) fail(QStringLiteral("непознат стил: ") + paragraph->style);
+            paragraphs.emplace_back(style, parse_markup(paragraph->markup));
+        }
+    }
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -214,10 +230,23 @@ void write_pdf(const PdfDocument& document, const QString& path, const QString& 
     {
         QPdfWriter writer(&file);
         writer.setResolution(96);
-        writer.setPageLayout(page);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(page_margin, page_margin, page_margin,
+                                                   page_margin),
+                                         QPageLayout::Point));
         writer.setCreator(QStringLiteral("Ведрикон"));
         writer.setTitle(title);
-        doc.print(&writer);
+        QPainter painter(&writer);
+        PageComposer pages(writer, painter);
+        auto paragraph = paragraphs.cbegin();
+        for (const PdfFlowItem& item : document.flow) {
+            if (const auto* spacer = std::get_if<PdfSpacer>(&item)) {
+                pages.add_space(spacer->height);
+            } else {
+                pages.add_paragraph(*paragraph->first, paragraph->second);
+                ++paragraph;
+            }
+        }
     }
     if (!file.flush() || file.error() != QFileDevice::NoError) {
         const QString message = QStringLiteral("%1: %2").arg(path, file.errorString());
