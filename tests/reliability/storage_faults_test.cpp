@@ -1,7 +1,7 @@
 // The stores under faults from outside the program: another program holding the database's
-// write lock, the configuration file replaced while the program runs, and thousands of
-// generated configuration files. The program keeps running, says what happened, and
-// loses nothing it had stored.
+// write lock, a read-only data folder, the configuration file replaced while the program
+// runs, and thousands of generated configuration files. The program keeps running, says
+// what happened, and loses nothing it had stored.
 
 #include "storage/config_file.h"
 #include "storage/device_database.h"
@@ -11,6 +11,7 @@
 
 #include "storage/storage_folder.h"
 #include "support/recording_ui.h"
+#include "support/unprivileged.h"
 #include "support/virtual_time.h"
 
 #include <chrono>
@@ -79,6 +80,56 @@ TEST(StorageFaults, AWriteLockHeldForGoodFailsOneRecordAndKeepsEveryEarlierOne) 
     EXPECT_TRUE(s.ui.log[1].startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 2 в базата: ")));
     EXPECT_TRUE(s.ui.log[1].contains(QStringLiteral("locked"))) << s.ui.log[1].toStdString();
     EXPECT_EQ(success_rows(), 2);  // stations 1 and 4; the locked one left nothing half-done
+}
+
+// The data folder and its files become read-only while the program runs (a write-protected
+// stick, a changed owner): saves and records fail with their own words, and what was
+// stored before stays as it was.
+TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStored) {
+    const testing::Unprivileged unprivileged;
+    if (!testing::Unprivileged::permissions_bind())
+        GTEST_SKIP() << "this user writes into read-only folders";
+    Stores s;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(s.database.setup_database(s.ui));
+    s.config.load_config();
+    s.state.actual_device_ids.set(QStringLiteral("COM3"), 13);
+    ASSERT_TRUE(s.config.save_config());
+    s.database.update_device_in_db(s.ui, 13, QStringLiteral("COM3"), QStringLiteral("Старт"), 10, 20);
+    const QByteArray config_before = StorageFolder::read(QStringLiteral("data/config.json"));
+
+    const auto read_only = QFile::ReadOwner | QFile::ReadUser;
+    QFile::setPermissions(QStringLiteral("data/config.json"), read_only);
+    QFile::setPermissions(QStringLiteral("data/rfid_database.db"), read_only);
+    QFile::setPermissions(QStringLiteral("data"), read_only | QFile::ExeOwner | QFile::ExeUser);
+
+    s.state.actual_device_ids.set(QStringLiteral("COM4"), 1);
+    EXPECT_FALSE(s.config.save_config());
+    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11, 21);
+    s.database.log_sync_error(2, QStringLiteral("COM5"), 12, 22, QStringLiteral("няма отговор"));
+    s.database.load_statistics(s.ui);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+
+    const auto writable = read_only | QFile::WriteOwner | QFile::WriteUser;
+    QFile::setPermissions(QStringLiteral("data"), writable | QFile::ExeOwner | QFile::ExeUser);
+    QFile::setPermissions(QStringLiteral("data/config.json"), writable);
+    QFile::setPermissions(QStringLiteral("data/rfid_database.db"), writable);
+
+    EXPECT_NE(console.find("❌ Грешка при запазване на конфигурация: "), std::string::npos) << console;
+    ASSERT_FALSE(s.ui.log.isEmpty());
+    EXPECT_TRUE(s.ui.log.back().startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 1 в базата: ")))
+        << s.ui.log.join('\n').toStdString();
+    EXPECT_EQ(StorageFolder::read(QStringLiteral("data/config.json")), config_before);
+    EXPECT_EQ(success_rows(), 1);  // the start station, recorded before
+    EXPECT_EQ(StorageFolder::data_files(),
+              (QStringList{QStringLiteral("config.json"), QStringLiteral("rfid_database.db")}));
+
+    // Writable again: both stores work on without a restart.
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(s.config.save_config());
+    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11, 21);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(success_rows(), 2);
 }
 
 TEST(StorageFaults, AConfigurationFileReplacedWhileRunningIsOverwrittenWithWhatWasKnown) {

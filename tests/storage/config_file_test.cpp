@@ -1,7 +1,6 @@
 #include "storage/config_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QFileInfo>
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "storage/config_defaults.h"
 #include "storage/storage_folder.h"
+#include "support/unprivileged.h"
 
 namespace vedrikon {
 namespace {
@@ -267,7 +267,9 @@ TEST(ConfigFile, AWriteThatCannotBeRenamedInPlaceLeavesTheTargetAndNoTemporaryFi
 }
 
 TEST(ConfigFile, ReadOnlyDataFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const testing::Unprivileged unprivileged;
+    if (!testing::Unprivileged::permissions_bind())
+        GTEST_SKIP() << "this user writes into read-only folders";
     StorageFolder folder;
     AppState state;
     ConfigFile config(state);
