@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include "app/vedrikon_real_time.h"
 #include "model/time_base.h"
@@ -16,14 +15,13 @@
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
+#include "support/working_folder.h"
 
 namespace vedrikon {
 namespace {
 
 TEST(WindowDevices, StartUpScanFillsThePortSectionAndTheButtonsWork) {
-    QTemporaryDir folder;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
+    testing::WorkingFolder folder;
     {
         testing::ScriptedSerial serial;
         testing::VirtualTime time;
@@ -59,7 +57,6 @@ TEST(WindowDevices, StartUpScanFillsThePortSectionAndTheButtonsWork) {
         EXPECT_EQ(serial.open_links(), 0);
         EXPECT_TRUE(ui.dialogs.empty());
     }
-    QDir::setCurrent(previous);
 }
 
 }  // namespace

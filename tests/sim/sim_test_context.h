@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <initializer_list>
 
@@ -10,20 +9,16 @@
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "support/recording_ui.h"
+#include "support/working_folder.h"
 
 namespace vedrikon::testing {
 
 // An operation context over a course of simulated stations, opened through the real Qt
 // serial code, with the real clock and real waits. For end-to-end paths only.
 struct SimTestContext {
-    explicit SimTestContext(const sim::CourseOptions& options) : course(options) {
-        QDir::setCurrent(scratch.path());
-        QDir().mkpath(QStringLiteral("data"));
-    }
-    ~SimTestContext() { QDir::setCurrent(previous_dir); }
+    explicit SimTestContext(const sim::CourseOptions& options) : course(options) {}
 
-    QString previous_dir = QDir::currentPath();
-    QTemporaryDir scratch;
+    WorkingFolder folder{WorkingFolder::with_data_folder};
     AppState state;
     RecordingUi ui;
     SystemClock clock;

@@ -6,8 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <ostream>
+
+#include "support/working_folder.h"
 
 // Readable QString values in failure messages.
 static inline void PrintTo(const QString& text, std::ostream* out) {
@@ -20,14 +21,9 @@ namespace vedrikon::testing {
 // (the stores use paths relative to it, as the program does).
 class StorageFolder {
   public:
-    StorageFolder() : previous_(QDir::currentPath()) {
-        EXPECT_TRUE(dir_.isValid());
-        QDir(dir_.path()).mkpath(QStringLiteral("data"));
-        QDir::setCurrent(dir_.path());
-    }
-    ~StorageFolder() { QDir::setCurrent(previous_); }
+    StorageFolder() { EXPECT_TRUE(folder_.is_valid()); }
 
-    QString path(const QString& relative) const { return dir_.filePath(relative); }
+    QString path(const QString& relative) const { return folder_.filePath(relative); }
 
     static void write(const QString& relative, const QByteArray& bytes) {
         QFile file(relative);
@@ -46,8 +42,7 @@ class StorageFolder {
     }
 
   private:
-    QString previous_;
-    QTemporaryDir dir_;
+    WorkingFolder folder_{WorkingFolder::with_data_folder};
 };
 
 }  // namespace vedrikon::testing

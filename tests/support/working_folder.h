@@ -6,11 +6,17 @@
 
 namespace vedrikon::testing {
 
-// An empty temporary folder made the current directory for the life of the object, as the
-// program runs in the operator's folder (its files are relative to it).
+// A temporary folder made the current directory for the life of the object, as the
+// program runs in the operator's folder (its files are relative to it). Empty, or with the
+// data folder the stores keep their files in.
 class WorkingFolder {
 public:
-    WorkingFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    enum Contents { empty, with_data_folder };
+
+    explicit WorkingFolder(Contents contents = empty) : previous_(QDir::currentPath()) {
+        QDir::setCurrent(dir_.path());
+        if (contents == with_data_folder) QDir().mkpath(QStringLiteral("data"));
+    }
     ~WorkingFolder() { QDir::setCurrent(previous_); }
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;

@@ -8,10 +8,10 @@
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
+#include "support/working_folder.h"
 #include "workflows/worker_starter.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,7 @@ private:
 // folder (the stores keep their files below the current directory).
 class WorkflowTest : public ::testing::Test {
 protected:
-    WorkflowTest() {
-        previous_dir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        QDir().mkpath(QStringLiteral("data"));
-        database.setup_database(ui);
-    }
-    ~WorkflowTest() override { QDir::setCurrent(previous_dir_); }
+    WorkflowTest() { database.setup_database(ui); }
 
     // Lists the ports (as a scan would have) and learns the given IDs.
     void add_station(const QString& port, ScriptedSerial::Station station,
@@ -88,8 +82,7 @@ protected:
     bool logged(const QString& message) const { return ui.log.contains(message); }
     int index_of(const QString& message, int from = 0) const { return ui.log.indexOf(message, from); }
 
-    QTemporaryDir dir_;
-    QString previous_dir_;
+    WorkingFolder folder_{WorkingFolder::with_data_folder};
     AppState state;
     RecordingUi ui;
     VirtualTime time;
