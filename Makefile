@@ -31,9 +31,11 @@ bench: build
 
 # The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then under
 # ThreadSanitizer, each in its own build folder. Suppressions cover third-party noise only.
+# `make sanitize SANITIZERS=asan` runs the first only (as CI does).
 SANITIZE_TYPE ?= RelWithDebInfo
+SANITIZERS ?= asan tsan
 sanitize: bootstrap
-	@bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS)
+	@bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS) $(SANITIZERS)
 
 # Debian package of the program, its menu entry and icon: $(BUILD)/vedrikon_<version>_<arch>.deb
 package: build

@@ -24,6 +24,7 @@ run_kind() {
     echo "== $kind ($sanitizers) in $dir"
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" -DVEDRIKON_SANITIZE="$sanitizers" >/dev/null
     cmake --build "$dir" -j "$jobs"
+    echo "== $kind: running the suite"
     # ThreadSanitizer needs the classic address-space layout; newer kernels randomise mmap
     # more than its shadow mapping allows, so its tests run with randomisation off.
     local launcher=()
@@ -38,4 +39,3 @@ for kind in "${kinds[@]}"; do
         *) echo "sanitize: unknown kind $kind (asan, tsan)" >&2; exit 2 ;;
     esac
 done
-echo "== sanitizers: clean"
