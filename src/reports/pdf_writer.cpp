@@ -165,6 +165,8 @@ public:
                                                                    : Qt::AlignLeft);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
+        // Keep the glyphs shaped for line breaking; drawing would otherwise shape again.
+        layout.setCacheEnabled(true);
 
         const double indent = px(style.left_indent);
         const double leading = px(style.leading);

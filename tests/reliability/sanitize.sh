@@ -17,7 +17,10 @@ supp="$root/tests/reliability"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+# Qt comes from the distribution, uninstrumented: its own threads (the global thread pool
+# that converts images while the window paints) hand work over through futexes ThreadSanitizer
+# cannot see. Accesses made inside such libraries are not checked; ours all are.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp"
 
 run_kind() {
     local kind=$1 sanitizers=$2 dir="build-$1"
