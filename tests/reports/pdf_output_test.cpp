@@ -97,6 +97,51 @@ TEST_F(PdfOutputTest, ResultsPdfKeepsCyrillicAndMarkupCharacters) {
     EXPECT_EQ(pages(pdf), 1);
 }
 
+// A log longer than a page, with a line wider than the page: every line arrives once and
+// in order, the wide one wraps instead of being cut, and no word leaves the area inside
+// the 72-point margins.
+TEST_F(PdfOutputTest, LongLogFlowsOverPagesInOrderInsideTheMargins) {
+    QString log;
+    for (int i = 0; i < 150; ++i)
+        log += QStringLiteral("[09:00:00] ред %1 край\n").arg(i, 3, 10, QLatin1Char('0'));
+    const QChar zhe(0x0416);  // Ж, one of the widest letters
+    const QString wide = QStringLiteral("ШИРОК") + QString(200, zhe) + QStringLiteral("КРАЙ");
+    log += QStringLiteral("[09:00:01] ") + wide + QStringLiteral("\n\n");
+    const QString pdf = folder.filePath("long.pdf");
+    ui.answer_save(pdf);
+    export_results_pdf(state, ui, clock, [&] { return log; });
+    ASSERT_EQ(ui.dialogs.back().kind, "info") << ui.dialogs.back().text.toStdString();
+
+    const QString text = run("pdftotext", {pdf, "-"});
+    qsizetype at = 0;
+    for (int i = 0; i < 150; ++i) {
+        const QString line = QStringLiteral("ред %1 край").arg(i, 3, 10, QLatin1Char('0'));
+        const qsizetype found = text.indexOf(line, at);
+        ASSERT_GE(found, 0) << "missing or out of order: " << line.toStdString();
+        EXPECT_EQ(text.count(line), 1) << line.toStdString();
+        at = found;
+    }
+    QString joined = text;
+    joined.remove(QLatin1Char('\n')).remove(QLatin1Char('\f'));
+    EXPECT_TRUE(joined.contains(wide));
+    EXPECT_GE(pages(pdf), 3);
+
+    // Word boxes, in points from the page's top left corner.
+    const QString boxes = run("pdftotext", {"-bbox", pdf, "-"});
+    const QRegularExpression word(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">");
+    int words = 0;
+    for (auto m = word.globalMatch(boxes); m.hasNext(); ++words) {
+        const QRegularExpressionMatch box = m.next();
+        const double tolerance = 1;  // glyph boxes reach a little past the line
+        EXPECT_GE(box.captured(1).toDouble(), 72 - tolerance);
+        EXPECT_GE(box.captured(2).toDouble(), 72 - tolerance);
+        EXPECT_LE(box.captured(3).toDouble(), 595 - 72 + tolerance);
+        EXPECT_LE(box.captured(4).toDouble(), 842 - 72 + tolerance) << box.captured(0).toStdString();
+    }
+    EXPECT_GT(words, 450);
+}
+
 TEST_F(PdfOutputTest, ManualPdfHasHeadingsBodyAndNoPageNumbers) {
     const QString pdf = folder.filePath("manual.pdf");
     ui.answer_save(pdf);
