@@ -8,6 +8,7 @@
 #include "reports/results_export.h"
 #include "seams/clock.h"
 #include "seams/operator_ui.h"
+#include "seams/process_memory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,6 +78,7 @@ QString sample_log() {
 int main(int argc, char** argv) {
     using namespace vedrikon;
     using namespace vedrikon::bench;
+    keep_freed_memory_for_reuse();  // as the program does at start-up
     QGuiApplication app(argc, argv);
     const QString mode = qEnvironmentVariable("VEDRIKON_BENCH_MODE", QStringLiteral("pdf"));
 

@@ -2,6 +2,7 @@
 
 #include "app/vedrikon_real_time.h"
 #include "seams/console.h"
+#include "seams/process_memory.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -13,6 +14,7 @@
 namespace vedrikon {
 
 int run_application(int argc, char** argv, SerialFacility& serial) {
+    keep_freed_memory_for_reuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vedrikon"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ведрикон"));
