@@ -71,7 +71,7 @@ def bench_startup(build, repeats=7):
     }
 
 
-def bench_export(build, repeats=3):
+def bench_export(build, repeats=5):
     exe = build / "bench" / "vedrikon_bench_export"
     reference = ROOT / "bench" / "reportlab_reference.py"
     runs = {"text": [], "pdf": [], "reference": []}
