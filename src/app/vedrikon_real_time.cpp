@@ -1,5 +1,6 @@
 #include "app/vedrikon_real_time.h"
 
+#include "app/results_log_view.h"
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "model/time_base.h"

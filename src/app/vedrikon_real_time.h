@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/results_log_view.h"
 #include "app/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/app_state.h"
@@ -25,6 +24,8 @@ class QPushButton;
 class QTimer;
 
 namespace vedrikon {
+
+class ResultsLogView;
 
 // The application: the main window, its widgets, the state, and the wiring from buttons
 // to operations. Slots only gather widget values and call the operations; the window is
