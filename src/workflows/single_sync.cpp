@@ -4,7 +4,6 @@
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "model/time_base.h"
-#include "seams/console.h"
 #include "storage/device_database.h"
 #include "workflows/station_outcome.h"
 
@@ -127,9 +126,7 @@ void perform_single_sync_thread(const AppContext& ctx, int device_id, const QStr
     } catch (const ShutdownRequested&) {
         throw;
     } catch (const std::exception& error) {
-        const QString message = QString::fromUtf8(error.what());
-        out.add_result(QStringLiteral("\n❌ КРИТИЧНА ГРЕШКА: ") + message);
-        console_err(QStringLiteral("perform_single_sync_thread: ") + message);
+        report_critical_error(out, QStringLiteral("perform_single_sync_thread"), error);
         out.set_status(QStringLiteral("Грешка при синхронизация"), QStringLiteral("red"));
     }
     out.stop_progress();

@@ -1,6 +1,7 @@
 #include "workflows/station_outcome.h"
 
 #include "model/time_base.h"
+#include "seams/console.h"
 #include "storage/device_database.h"
 
 namespace vedrikon {
@@ -48,6 +49,12 @@ void report_success_details(Reporter& reporter, const StationTarget& target,
                             .arg(sent.time_seconds)
                             .arg(target.send_id)
                             .arg(sent.unix_time));
+}
+
+void report_critical_error(Reporter& reporter, const QString& worker, const std::exception& error) {
+    const QString message = QString::fromUtf8(error.what());
+    reporter.add_result(QStringLiteral("\n❌ КРИТИЧНА ГРЕШКА: ") + message);
+    console_err(worker + QStringLiteral(": ") + message);
 }
 
 void record_outcome(const AppContext& ctx, const StationTarget& target, const SyncResult& result,

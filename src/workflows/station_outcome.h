@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,10 @@ SentTime sent_or(const SyncResult& result, const SentTime& read_before);
 // port, ID used, ID from the reply, the time and base seconds sent, and the command.
 void report_success_details(Reporter& reporter, const StationTarget& target,
                             const SyncResult& result, const SentTime& sent);
+
+// An unexpected failure that ended a synchronisation worker: the "КРИТИЧНА ГРЕШКА" line in
+// the log and the message on the console, prefixed with the worker's name.
+void report_critical_error(Reporter& reporter, const QString& worker, const std::exception& error);
 
 // Records an outcome in the database: a success with the values sent and the ID sent,
 // a failure (when failures are recorded at all) as an error row of the station.

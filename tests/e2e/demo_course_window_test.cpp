@@ -23,7 +23,7 @@
 #include "devices/qstring_printer.h"
 #include "seams/clock.h"
 #include "sim/demo_course.h"
-#include "storage/sqlite_connection.h"
+#include "support/database_rows.h"
 #include "support/recording_ui.h"
 #include "support/working_folder.h"
 
@@ -38,10 +38,10 @@ const QString finished_status = QStringLiteral("Статус: Синхрониз
 
 // The rows of sync_logs as "device|status", in the order they were written.
 QStringList sync_log_rows() {
-    SqliteConnection db(QStringLiteral("data/rfid_database.db"));
-    SqliteStatement query = db.prepare("SELECT device_id, status FROM sync_logs ORDER BY id");
     QStringList rows;
-    while (query.step()) rows << query.text(0) + QLatin1Char('|') + query.text(1);
+    for (const QStringList& row :
+         database_rows("SELECT device_id, status FROM sync_logs ORDER BY id"))
+        rows << row.join(QLatin1Char('|'));
     return rows;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/storage_folder.h"
+#include "support/database_rows.h"
 #include "support/recording_ui.h"
 #include "support/unprivileged.h"
 #include "support/virtual_time.h"
@@ -26,9 +27,8 @@ using testing::StorageFolder;
 using testing::VirtualTime;
 
 int success_rows() {
-    SqliteConnection db(QStringLiteral("data/rfid_database.db"));
-    SqliteStatement query = db.prepare("SELECT COUNT(*) FROM sync_logs WHERE status = 'SUCCESS'");
-    return query.step() ? query.text(0).toInt() : -1;
+    const auto rows = testing::database_rows("SELECT COUNT(*) FROM sync_logs WHERE status = 'SUCCESS'");
+    return rows.empty() ? -1 : rows[0][0].toInt();
 }
 
 struct Stores {

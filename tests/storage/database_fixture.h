@@ -10,6 +10,7 @@
 #include "storage/device_database.h"
 #include "storage/sqlite_connection.h"
 #include "storage/storage_folder.h"
+#include "support/database_rows.h"
 #include "support/recording_ui.h"
 #include "support/virtual_time.h"
 
@@ -32,19 +33,7 @@ class DatabaseTest : public ::testing::Test {
         return opened;
     }
 
-    // Every row of a query from a second connection, each value as text ("NULL" for none).
-    static std::vector<QStringList> rows(const char* sql) {
-        SqliteConnection db(QStringLiteral("data/rfid_database.db"));
-        SqliteStatement query = db.prepare(sql);
-        std::vector<QStringList> result;
-        while (query.step()) {
-            QStringList row;
-            for (int column = 0; column < query.column_count(); ++column)
-                row << (query.is_null(column) ? QStringLiteral("NULL") : query.text(column));
-            result.push_back(row);
-        }
-        return result;
-    }
+    static std::vector<QStringList> rows(const char* sql) { return database_rows(sql); }
     static QString value(const char* sql) {
         const auto result = rows(sql);
         return result.empty() || result[0].empty() ? QStringLiteral("<no row>") : result[0][0];

@@ -13,10 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the UI thread's event loop until the posted calls have been applied.
-void apply_posts() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-TEST(Workers, SecondStartRunsBesideTheFirstAndShutdownWakesBoth) {
+// The window's side of the workers: a recording UI behind a gate on this thread.
+class WorkersTest : public ::testing::Test {
+protected:
     RecordingUi ui;
     VirtualTime time;
     ScriptedSerial serial;
@@ -25,9 +24,14 @@ TEST(Workers, SecondStartRunsBesideTheFirstAndShutdownWakesBoth) {
     DeviceDatabase database{state, time};
     AppContext ui_ctx{state, ui, ui, ui, time, time, serial, config_file, database};
     QObject window;
-    auto gate = std::make_shared<UiGate>(&window);
-    Workers workers(ui_ctx, gate);
+    std::shared_ptr<UiGate> gate = std::make_shared<UiGate>(&window);
+    Workers workers{ui_ctx, gate};
+};
 
+// Runs the UI thread's event loop until the posted calls have been applied.
+void apply_posts() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+TEST_F(WorkersTest, SecondStartRunsBesideTheFirstAndShutdownWakesBoth) {
     std::latch both_asleep(2);
     std::atomic<int> woke_normally{0};
     const WorkerBody body = [&](const AppContext& ctx) {
@@ -53,18 +57,7 @@ TEST(Workers, SecondStartRunsBesideTheFirstAndShutdownWakesBoth) {
     EXPECT_EQ(workers.running(), 0);
 }
 
-TEST(Workers, WindowUpdatesArriveInOrderOnTheUiThread) {
-    RecordingUi ui;
-    VirtualTime time;
-    ScriptedSerial serial;
-    AppState state;
-    ConfigFile config_file{state};
-    DeviceDatabase database{state, time};
-    AppContext ui_ctx{state, ui, ui, ui, time, time, serial, config_file, database};
-    QObject window;
-    auto gate = std::make_shared<UiGate>(&window);
-    Workers workers(ui_ctx, gate);
-
+TEST_F(WorkersTest, WindowUpdatesArriveInOrderOnTheUiThread) {
     workers.start_worker([](const AppContext& ctx) {
         ctx.reporter.start_progress();
         for (int i = 0; i < 100; ++i) ctx.reporter.add_result(QString::number(i));

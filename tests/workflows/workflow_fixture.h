@@ -5,6 +5,7 @@
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "storage/sqlite_connection.h"
+#include "support/database_rows.h"
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
@@ -53,19 +54,7 @@ protected:
     int assignment_count_for_test() const { return static_cast<int>(state.device_assignments.size()); }
 
 public:
-    // Every row of a query on the database file, each value as text ("NULL" for none).
-    static std::vector<QStringList> rows(const char* sql) {
-        SqliteConnection db(QStringLiteral("data/rfid_database.db"));
-        SqliteStatement query = db.prepare(sql);
-        std::vector<QStringList> result;
-        while (query.step()) {
-            QStringList row;
-            for (int column = 0; column < query.column_count(); ++column)
-                row << (query.is_null(column) ? QStringLiteral("NULL") : query.text(column));
-            result.push_back(row);
-        }
-        return result;
-    }
+    static std::vector<QStringList> rows(const char* sql) { return database_rows(sql); }
     // The sync_logs rows as "device|status|seconds|unix|port|error".
     static QStringList sync_log_rows() {
         QStringList lines;
