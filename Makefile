@@ -37,9 +37,12 @@ SANITIZERS ?= asan tsan
 sanitize: bootstrap
 	@bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS) $(SANITIZERS)
 
-# Debian package of the program, its menu entry and icon: $(BUILD)/vedrikon_<version>_<arch>.deb
+# Debian package of the program, its menu entry, icon and manual pages:
+# $(BUILD)/vedrikon_<version>_<arch>.deb. lintian must find nothing to say above
+# information (no error, no warning).
 package: build
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error,warning "$$(ls -t $(BUILD)/vedrikon_*.deb | head -n 1)"
 
 clean:
 	rm -rf $(BUILD)

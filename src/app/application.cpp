@@ -13,18 +13,25 @@
 
 namespace vedrikon {
 
+void prepare_application(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("vedrikon"));
+    // No display name: Qt's platform plugins append it to every window title that does not
+    // end with it (" — Ведрикон"), and the titles must read exactly as they are written.
+    // The desktop file name ties the windows to the menu entry and its icon instead.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vedrikon"));
+
+    auto* qt_translator = new QTranslator(&app);
+    if (qt_translator->load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(qt_translator);
+    }
+}
+
 int run_application(int argc, char** argv, SerialFacility& serial) {
     keep_freed_memory_for_reuse();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vedrikon"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ведрикон"));
-
-    QTranslator qt_translator;
-    if (qt_translator.load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"),
-                           QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qt_translator);
-    }
+    prepare_application(app);
 
     static SystemClock clock;
     VedrikonRealTime* window = nullptr;

@@ -63,11 +63,12 @@ QVBoxLayout* section_layout(QWidget* section) {
     return layout;
 }
 
+// No accessible name of its own: a screen reader then announces the label's text as it
+// stands, which for the status line, the clock and the counters changes all the time.
 QLabel* make_label(const QString& text, const QFont& font, const QString& object_name = {}) {
     auto* label = new QLabel(text);
     label->setFont(font);
     if (!object_name.isEmpty()) label->setObjectName(object_name);
-    label->setAccessibleName(text);
     return label;
 }
 
@@ -83,6 +84,19 @@ QPlainTextEdit* small_text_box(const QString& object_name, const QString& access
     box->setFixedHeight(line * 2 + 10);
     box->setMinimumWidth(char_width(box, 40));
     return box;
+}
+
+// An editable port drop-down whose field is six characters wide, whatever the ports it
+// offers: a longer name scrolls inside the field.
+QComboBox* port_entry(const QString& object_name, const QString& accessible_name) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(object_name);
+    combo->setAccessibleName(accessible_name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMinimumContentsLength(6);
+    combo->setFixedWidth(combo->minimumSizeHint().width());
+    return combo;
 }
 
 QString status_style(const QString& color) { return QStringLiteral("color: %1;").arg(color); }
@@ -326,12 +340,8 @@ QWidget* VedrikonRealTime::create_manual_section() {
     first->addWidget(manual_device_combo);
     first->addSpacing(5);
     first->addWidget(make_label(QStringLiteral("COM:"), arial(8)));
-    manual_port_combo = new QComboBox;
-    manual_port_combo->setObjectName(QStringLiteral("manual_port_combo"));
-    manual_port_combo->setAccessibleName(QStringLiteral("COM порт за ръчно задаване"));
-    manual_port_combo->setEditable(true);
-    manual_port_combo->setInsertPolicy(QComboBox::NoInsert);
-    manual_port_combo->setMinimumWidth(char_width(manual_port_combo, 8));
+    manual_port_combo = port_entry(QStringLiteral("manual_port_combo"),
+                                   QStringLiteral("COM порт за ръчно задаване"));
     first->addWidget(manual_port_combo);
     first->addStretch(1);
     layout->addLayout(first);
@@ -376,12 +386,8 @@ QWidget* VedrikonRealTime::create_single_sync_section() {
     row->addWidget(device_id_combo);
     row->addSpacing(5);
     row->addWidget(make_label(QStringLiteral("COM:"), arial(8)));
-    port_combo = new QComboBox;
-    port_combo->setObjectName(QStringLiteral("port_combo"));
-    port_combo->setAccessibleName(QStringLiteral("COM порт за синхронизация"));
-    port_combo->setEditable(true);
-    port_combo->setInsertPolicy(QComboBox::NoInsert);
-    port_combo->setMinimumWidth(char_width(port_combo, 8));
+    port_combo = port_entry(QStringLiteral("port_combo"),
+                            QStringLiteral("COM порт за синхронизация"));
     row->addWidget(port_combo);
     row->addStretch(1);
     layout->addLayout(row);
@@ -522,8 +528,9 @@ void VedrikonRealTime::set_status(const QString& message, const QString& color) 
     status_label->setText(QStringLiteral("Статус: ") + message);
     status_label->setStyleSheet(status_style(color));
     // Operations on the UI thread block the event loop; this is where the window shows
-    // what they have done so far.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // what they have done so far. A synchronous repaint draws without handling any other
+    // event: a close request or a click waits for the event loop (or for the UI sleeper,
+    // the one place that turns it during an operation), never runs inside a status post.
     repaint();
 }
 

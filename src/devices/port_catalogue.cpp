@@ -58,7 +58,8 @@ void PortCatalogue::scan_ports() {
             state.available_ports.append(name);
             const auto id = state.actual_device_ids.get(name);
             lines << QStringLiteral("%1 - %2%3 [ID:%4]")
-                         .arg(name, or_na(port.description), serial_info(port.serial_number),
+                         .arg(name, port.description.value_or(QString()),
+                              serial_info(port.serial_number),
                               id ? QString::number(*id) : QStringLiteral("?"));
         }
         ctx_.view.set_port_lines(lines);
@@ -130,7 +131,7 @@ void PortCatalogue::diagnose_ports() {
         for (const PortInfo& port : ports) {
             log.add_result(
                 QStringLiteral("\n--- Порт %1: %2 ---").arg(QString::number(++i), port.device));
-            log.add_result(QStringLiteral("  Описание: ") + or_na(port.description));
+            log.add_result(QStringLiteral("  Описание: ") + port.description.value_or(QString()));
             log.add_result(QStringLiteral("  Производител: ") + or_na(port.manufacturer));
             log.add_result(QStringLiteral("  VID:PID: ") + vid_pid_text(port));
             log.add_result(QStringLiteral("  Сериен номер: ") + or_na(port.serial_number));

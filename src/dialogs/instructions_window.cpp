@@ -73,7 +73,9 @@ InstructionsWindow::InstructionsWindow(ExportHandler export_txt, ExportHandler e
     instructions_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     instructions_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     instructions_text->document()->setDocumentMargin(15);
-    instructions_text->setMinimumHeight(instructions_text->fontMetrics().lineSpacing() * 30 / 2);
+    // Thirty lines of the manual inside the inner margins and the frame.
+    instructions_text->setMinimumHeight(instructions_text->fontMetrics().lineSpacing() * 30 +
+                                        2 * 15 + 2 * instructions_text->frameWidth());
     auto* middle = new QVBoxLayout;
     middle->setContentsMargins(0, 5, 0, 5);
     middle->addWidget(instructions_text);

@@ -214,7 +214,7 @@ void DeviceDatabase::load_statistics(View& view) {
         QString last_sync_str = QStringLiteral("Никога");
         {
             static const std::string count_sql =
-                "SELECT COUNT(DISTINCT device_id) FROM devices WHERE is_active = 1 AND "
+                "SELECT COUNT(*) FROM devices WHERE is_active = 1 AND "
                 "device_id IN (" +
                 roster_placeholders() + ")";
             std::lock_guard lock(database_lock_);

@@ -1,5 +1,6 @@
 #include "app/vedrikon_real_time.h"
 
+#include "devices/qstring_printer.h"
 #include "model/log_text.h"
 #include "model/welcome_text.h"
 #include "support/recording_ui.h"
@@ -7,13 +8,16 @@
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,6 +29,24 @@
 
 namespace vedrikon {
 namespace {
+
+// Records the text a label had each time it was painted.
+class PaintRecorder final : public QObject {
+public:
+    PaintRecorder(QLabel* label, QStringList& painted) : label_(label), painted_(painted) {
+        label_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted_ << label_->text();
+        return false;
+    }
+
+private:
+    QLabel* label_;
+    QStringList& painted_;
+};
 
 // Runs each test in an empty working folder, as the program runs in the operator's.
 class MainWindowTest : public ::testing::Test {
@@ -156,6 +178,74 @@ TEST_F(MainWindowTest, TheExitQuestionDecidesWhetherTheWindowCloses) {
     ui.answer(true);
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(w.state().sync_stopped);
+}
+
+// A screen reader announces a label by its accessible name: the text it shows now, not
+// the text it was built with.
+TEST_F(MainWindowTest, LabelsAnnounceTheTextTheyShowNow) {
+    VedrikonRealTime& w = open_window();
+    w.set_status(QStringLiteral("Сканиране на COM портове..."), QStringLiteral("blue"));
+    w.set_ports_count(3);
+    w.set_stats_text(QStringLiteral("БазаДанни: 13/13 | Открити: 1/13 | Назначени: 0/13 | "
+                                    "ID: 1/13 | Посл: Никога"));
+    w.set_single_device_info(QStringLiteral("✅ Device 5 е синхронизирано"),
+                             QStringLiteral("green"));
+    const std::pair<const char*, QString> labels[] = {
+        {"status_label", QStringLiteral("Статус: Сканиране на COM портове...")},
+        {"ports_count_label", QStringLiteral("Налични портове: 3")},
+        {"stats_label", QStringLiteral("БазаДанни: 13/13 | Открити: 1/13 | Назначени: 0/13 | "
+                                       "ID: 1/13 | Посл: Никога")},
+        {"single_device_info", QStringLiteral("✅ Device 5 е синхронизирано")},
+        {"time_label", get_current_time_string(time)},
+        {"unix_label", QStringLiteral("UNIX(2025): %1")
+                           .arg(get_unix_time_2025(time, w.state().current_time_base()))},
+    };
+    for (const auto& [name, shown] : labels) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(find<QLabel>(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(QAccessible::Name), shown);
+    }
+}
+
+// Both editable port drop-downs show six characters of a port name, whatever the ports
+// listed: a longer name scrolls inside the field.
+TEST_F(MainWindowTest, PortDropDownsAreSixCharactersWide) {
+    serial.add_port(testing::port_info(QStringLiteral("/dev/ttyUSB0")));
+    open_window();
+    QCoreApplication::processEvents();
+    for (const char* name : {"port_combo", "manual_port_combo"}) {
+        SCOPED_TRACE(name);
+        QLineEdit* field = find<QComboBox>(name)->lineEdit();
+        ASSERT_NE(field, nullptr);
+        const QFontMetrics metrics(field->font());
+        const int text_width = field->contentsRect().width() - 2 * 2;  // the edit's own margins
+        EXPECT_GE(text_width, metrics.horizontalAdvance(QString(6, '0')));
+        EXPECT_LT(text_width, metrics.horizontalAdvance(QString(7, '0')));
+    }
+}
+
+// set_status shows the new status at once, and handles nothing else meanwhile: a close
+// request that is waiting (here, while a worker's status post is applied) is answered
+// only after it returns.
+TEST_F(MainWindowTest, SetStatusPaintsAtOnceAndHandlesNoWaitingEvent) {
+    VedrikonRealTime& w = open_window();
+    QCoreApplication::processEvents();
+    auto* status = find<QLabel>("status_label");
+    QStringList painted;
+    PaintRecorder recorder(status, painted);
+
+    ui.answer(false);  // Cancel to the exit question, when it comes
+    QCoreApplication::postEvent(&w, new QCloseEvent);
+    w.set_status(QStringLiteral("Синхронизиране 1/3: Device 13"), QStringLiteral("blue"));
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted.last(), QStringLiteral("Статус: Синхронизиране 1/3: Device 13"));
+    EXPECT_TRUE(ui.dialogs.empty());
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs.back().title, "Изход");
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(MainWindowTest, AFileNamedDataStopsStartUpBeforeAnyWindow) {

@@ -100,6 +100,23 @@ TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
     EXPECT_EQ(t.serial.calls(), QStringList{"list"});  // a scan opens nothing
 }
 
+// A port listed without a description shows none: "N/A" stands for a missing
+// manufacturer or serial number only.
+TEST(PortCatalogue, AnEmptyDescriptionIsShownAsListed) {
+    DeviceTestContext t;
+    t.serial.add_port(port_info("COM3", QString()));
+    PortInfo undescribed;
+    undescribed.device = QStringLiteral("COM4");
+    t.serial.add_port(undescribed);
+
+    PortCatalogue(t.ctx).scan_ports();
+    EXPECT_EQ(t.ui.port_lines, (QStringList{"COM3 -  [ID:?]", "COM4 -  [ID:?]"}));
+
+    PortCatalogue(t.ctx).diagnose_ports();
+    EXPECT_EQ(t.ui.log.count("  Описание: "), 2);
+    EXPECT_EQ(t.ui.log.count("  Описание: N/A"), 0);
+}
+
 TEST(PortCatalogue, ScanWithoutPortsAndWithAFailingListing) {
     DeviceTestContext empty;
     empty.state.available_ports = {"COM3"};
@@ -181,7 +198,7 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
         "  Сериен номер: N/A",
         "  ✅ Портът е достъпен",
         "\n--- Порт 3: " + cyrillic_com3 + " ---",
-        "  Описание: N/A",
+        "  Описание: ",  // as listed: nothing
         "  Производител: N/A",
         "  VID:PID: N/A",
         "  Сериен номер: N/A",

@@ -60,6 +60,21 @@ TEST_F(InstructionsWindowTest, ShowsTheManualReadOnly) {
     EXPECT_EQ(window.instructions_content(), manual_text() + '\n');
 }
 
+// The manual shows at least thirty lines at once: in the window as it opens, and however
+// far the operator shrinks it.
+TEST_F(InstructionsWindowTest, ShowsAtLeastThirtyLinesOfTheManualAtOnce) {
+    window.show();
+    auto* text = window.findChild<QPlainTextEdit*>("instructions_text");
+    const int inner_margins = 2 * 15;
+    for (const QSize size : {QSize(850, 700), QSize(850, 200)}) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        const int lines_shown =
+            (text->viewport()->height() - inner_margins) / text->fontMetrics().lineSpacing();
+        EXPECT_GE(lines_shown, 30) << size.height();
+    }
+}
+
 TEST_F(InstructionsWindowTest, ExportButtonsHandOverTheWholeContentAndStayOpen) {
     window.show();
     window.findChild<QPushButton*>("export_instructions_txt")->click();

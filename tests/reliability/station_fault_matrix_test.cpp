@@ -52,8 +52,9 @@ TEST(StationFaultMatrix, TimeSetExchangeWithRetries) {
         EXPECT_TRUE(results[0].success);
         EXPECT_TRUE(results[2].success);
         const SyncResult& faulty = results[1];
+        EXPECT_EQ(faulty.success, fault.expected.time_set);
         EXPECT_EQ(faulty.error.isEmpty(), faulty.success);
-        // A success carries the values it sent; at most max_retries attempts were made.
+        // A success carries the values it sent, after one open; a failure tried every attempt.
         if (faulty.success) {
             EXPECT_TRUE(faulty.sent.has_value());
         }
@@ -61,8 +62,10 @@ TEST(StationFaultMatrix, TimeSetExchangeWithRetries) {
             count_containing(t.serial.calls(), QStringLiteral("open COM4 baud=9600 read=5000"));
         EXPECT_LE(opens, t.state.retries());
         if (faulty.success) {
-            EXPECT_GE(opens, 1);
+            EXPECT_EQ(opens, 1);
         }
+        EXPECT_EQ(count_containing(t.ui.log, QStringLiteral("   ⏳ Опит ")),
+                  faulty.success ? 0 : t.state.retries() - 1);
     }
 }
 
@@ -81,8 +84,7 @@ TEST(StationFaultMatrix, IdentificationRun) {
         // The healthy neighbours are learned whatever their neighbour does.
         EXPECT_EQ(t.state.learned_id(QStringLiteral("COM3")), 3);
         EXPECT_EQ(t.state.learned_id(QStringLiteral("COM5")), 5);
-        // One verdict line per port: what it reported, or why it could not be told.
-        EXPECT_EQ(count_containing(t.ui.log, QStringLiteral("COM4")) > 0, true);
+        EXPECT_EQ(t.state.learned_id(QStringLiteral("COM4")), fault.expected.identified);
     }
 }
 
@@ -93,6 +95,11 @@ TEST(StationFaultMatrix, PortDiagnosis) {
         add_ports(t, fault);
         ASSERT_NO_THROW(PortCatalogue(t.ctx).diagnose_ports());
         EXPECT_EQ(t.serial.open_links(), 0);
+        // The neighbours open; the faulty port as its row says, reported once either way.
+        EXPECT_EQ(count_containing(t.ui.log, QStringLiteral("  ✅ Портът е достъпен")),
+                  fault.expected.diagnosis_opens ? 3 : 2);
+        EXPECT_EQ(count_containing(t.ui.log, QStringLiteral("  ❌ Портът НЕ е достъпен: ")),
+                  fault.expected.diagnosis_opens ? 0 : 1);
         ASSERT_TRUE(t.ui.last_status().has_value());
         EXPECT_EQ(t.ui.last_status()->color, QStringLiteral("green"));
     }

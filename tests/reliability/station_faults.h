@@ -5,6 +5,7 @@
 
 #include "support/scripted_serial.h"
 
+#include <optional>
 #include <vector>
 
 namespace vedrikon::testing {
@@ -23,52 +24,69 @@ inline QByteArray noise() {
     return bytes;
 }
 
+// What each operation makes of a faulty station: the expected outcome of every row.
+struct Outcome {
+    bool time_set;                  // the time-set exchange succeeds (sync all, bulk update)
+    bool connection_works;          // the connection test counts the port as working
+    bool diagnosis_opens;           // the diagnosis finds the port accessible
+    std::optional<int> identified;  // the ID identification learns for the port
+};
+
 struct Fault {
     const char* name;
     ScriptedSerial::Station station;
+    Outcome expected;
 };
 
 // The simulated stations' fault modes, and the facility failures behind them, as scripts.
+// A station that answers anything at all has its time set (the reply is not judged), and a
+// silent one is still a working connection (the test only needs the port to open). A port
+// that cannot be closed fails the availability probe, so no exchange is tried on it, and
+// it records no ID (identification closes the port before it records). Identification
+// discards what waits after opening, so a station that only ever sends its banner tells
+// no ID.
 inline std::vector<Fault> faults() {
     std::vector<Fault> all;
-    auto add = [&all](const char* name, ScriptedSerial::Station station) {
-        all.push_back({name, std::move(station)});
+    auto add = [&all](const char* name, ScriptedSerial::Station station, Outcome expected) {
+        all.push_back({name, std::move(station), expected});
     };
+    constexpr bool yes = true, no = false;
+    //                                                       time   conn   diag   learned
     add("healthy", answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n",
-                                              "WRITER_READY:4\r\n"));
-    add("silent", ScriptedSerial::Station{});
-    add("garbage", answering_station(noise(), noise()));
+                                     "WRITER_READY:4\r\n"),   {yes,   yes,   yes,   4});
+    add("silent", ScriptedSerial::Station{},                  {no,    yes,   yes,   {}});
+    add("garbage", answering_station(noise(), noise()),       {yes,   yes,   yes,   {}});
     add("flood", answering_station(QByteArray(1 << 20, 'x') + "TIME_SYNC_OK:4:1",
-                                            QByteArray(1 << 20, 'y')));
+                                   QByteArray(1 << 20, 'y')), {yes,   yes,   yes,   {}});
     add("wrong_id", answering_station("TIME_SYNC_OK:11:1\r\nDevice ID: 11\r\n",
-                                               "WRITER_READY:11\r\n"));
-    add("banner_only", answering_station("WRITER_READY:4\r\n", "WRITER_READY:4\r\n"));
+                                      "WRITER_READY:11\r\n"), {yes,   yes,   yes,   11});
+    add("banner_only", answering_station("WRITER_READY:4\r\n", "WRITER_READY:4\r\n"),
+                                                              {yes,   yes,   yes,   {}});
     ScriptedSerial::Station busy;
     busy.open_error = fault_permission_message;
-    add("busy", busy);
+    add("busy", busy,                                         {no,    no,    no,    {}});
     ScriptedSerial::Station gone;
     gone.open_error = fault_missing_message;
-    add("missing", gone);
-    ScriptedSerial::Station unplug = answering_station("TIME_SYNC_OK:4:1");
+    add("missing", gone,                                      {no,    no,    no,    {}});
+    ScriptedSerial::Station unplug = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     unplug.waiting_error = fault_unplugged_message;
     unplug.read_error = fault_unplugged_message;
-    add("unplug_while_open", unplug);
-    ScriptedSerial::Station write_fails = answering_station("TIME_SYNC_OK:4:1");
+    add("unplug_while_open", unplug,                          {no,    no,    yes,   {}});
+    ScriptedSerial::Station write_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     write_fails.write_error = fault_timeout_message;
-    add("write_timeout", write_fails);
-    ScriptedSerial::Station flush_fails = answering_station("TIME_SYNC_OK:4:1");
+    add("write_timeout", write_fails,                         {no,    no,    yes,   {}});
+    ScriptedSerial::Station flush_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     flush_fails.flush_error = fault_timeout_message;
-    add("flush_timeout", flush_fails);
-    ScriptedSerial::Station discard_fails = answering_station("TIME_SYNC_OK:4:1");
+    add("flush_timeout", flush_fails,                         {no,    no,    yes,   {}});
+    ScriptedSerial::Station discard_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     discard_fails.discard_error = fault_unplugged_message;
-    add("discard_fails", discard_fails);
-    ScriptedSerial::Station close_fails = answering_station("TIME_SYNC_OK:4:1");
+    add("discard_fails", discard_fails,                       {no,    no,    yes,   {}});
+    ScriptedSerial::Station close_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     close_fails.close_fails = true;
-    add("close_fails", close_fails);
-    ScriptedSerial::Station second_open_fails = answering_station("TIME_SYNC_OK:4:1");
-    second_open_fails.opens_before_failure = 1;  // the probe opens, the exchange does not
-    second_open_fails.open_error = fault_missing_message;
-    add("unplugged_after_probe", second_open_fails);
+    add("close_fails", close_fails,                           {no,    no,    no,    {}});
+    ScriptedSerial::Station second_open_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
+    second_open_fails.opens_before_failure = 1;  // the first open succeeds, later ones fail
+    add("unplugged_after_probe", second_open_fails,           {no,    no,    yes,   4});
     return all;
 }
 

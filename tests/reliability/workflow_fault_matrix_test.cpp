@@ -32,11 +32,12 @@ public:
     }
     void TestBody() override {}
 
-    // sync_logs rows per device ID.
-    static std::map<QString, int> rows_per_device() {
-        std::map<QString, int> count;
-        for (const QStringList& row : rows("SELECT device_id FROM sync_logs")) ++count[row[0]];
-        return count;
+    // The status column of each station's sync_logs rows, by device ID.
+    static std::map<QString, QStringList> statuses_per_device() {
+        std::map<QString, QStringList> statuses;
+        for (const QStringList& row : rows("SELECT device_id, status FROM sync_logs ORDER BY id"))
+            statuses[row[0]] << row[1];
+        return statuses;
     }
 
     using WorkflowTest::ctx;
@@ -50,24 +51,35 @@ TEST(WorkflowFaultMatrix, SyncAllRecordsEveryStationOnce) {
         Course c(fault);
         ASSERT_NO_THROW(perform_sync_thread(c.ctx));
         EXPECT_EQ(c.serial.open_links(), 0);
-        EXPECT_EQ(Course::rows_per_device(), (std::map<QString, int>{{"3", 1}, {"4", 1}, {"5", 1}}));
+        const QString faulty = fault.expected.time_set ? "SUCCESS" : "ERROR";
+        EXPECT_EQ(Course::statuses_per_device(),
+                  (std::map<QString, QStringList>{
+                      {"3", {"SUCCESS"}}, {"4", {faulty}}, {"5", {"SUCCESS"}}}));
+        const int synced = fault.expected.time_set ? 3 : 2;
+        EXPECT_TRUE(c.ui.log.contains(QStringLiteral("Успешно синхронизирани устройства: %1")
+                                          .arg(synced)));
         ASSERT_TRUE(c.ui.last_status().has_value());
         EXPECT_EQ(c.ui.last_status()->color, QStringLiteral("green"));  // the neighbours succeeded
         EXPECT_FALSE(c.ui.progress_running);
     }
 }
 
-TEST(WorkflowFaultMatrix, BulkUpdateRecordsEachStationAtMostOnceAndGoesOn) {
+TEST(WorkflowFaultMatrix, BulkUpdateRecordsOnlyItsSuccesses) {
     for (const Fault& fault : faults()) {
         SCOPED_TRACE(fault.name);
         Course c(fault);
         ASSERT_NO_THROW(update_all_devices_time(c.ctx));
         EXPECT_EQ(c.serial.open_links(), 0);
-        const auto counts = Course::rows_per_device();
-        for (const auto& [device, count] : counts) EXPECT_EQ(count, 1) << device.toStdString();
-        EXPECT_EQ(counts.count("3"), 1u);
-        EXPECT_EQ(counts.count("5"), 1u);
+        std::map<QString, QStringList> recorded{{"3", {"SUCCESS"}}, {"5", {"SUCCESS"}}};
+        if (fault.expected.time_set) recorded["4"] = QStringList{"SUCCESS"};
+        EXPECT_EQ(Course::statuses_per_device(), recorded);
+        const int updated = fault.expected.time_set ? 3 : 2;
+        EXPECT_TRUE(c.ui.log.contains(QStringLiteral("📊 РЕЗУЛТАТ: Успешно обновени: %1, "
+                                                     "Неуспешни: %2")
+                                          .arg(updated)
+                                          .arg(3 - updated)));
         ASSERT_TRUE(c.ui.last_status().has_value());
+        EXPECT_EQ(c.ui.last_status()->message, QStringLiteral("Обновени %1 устройства").arg(updated));
     }
 }
 
@@ -77,7 +89,13 @@ TEST(WorkflowFaultMatrix, ConnectionTestGoesOnPastTheFault) {
         Course c(fault);
         ASSERT_NO_THROW(test_connections(c.ctx));
         EXPECT_EQ(c.serial.open_links(), 0);
+        const int working = fault.expected.connection_works ? 3 : 2;
+        EXPECT_TRUE(c.ui.log.contains(
+            QStringLiteral("📊 РЕЗУЛТАТИ ОТ ТЕСТА: %1/3 работят").arg(working)));
         ASSERT_TRUE(c.ui.last_status().has_value());
+        EXPECT_EQ(c.ui.last_status()->color,
+                  fault.expected.connection_works ? QStringLiteral("green")
+                                                  : QStringLiteral("orange"));
     }
 }
 

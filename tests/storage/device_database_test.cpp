@@ -1,8 +1,10 @@
+#include <QDir>
 #include <QFileInfo>
 #include <thread>
 
 #include "model/roster.h"
 #include "storage/database_fixture.h"
+#include "storage/device_schema.h"
 
 namespace vedrikon {
 namespace {
@@ -311,6 +313,21 @@ TEST_F(DatabaseTest, StatisticsLine) {
     database.load_statistics(ui);
     EXPECT_EQ(ui.stats_text,
               "БазаДанни: 12/13 | Открити: 2/13 | Назначени: 1/13 | ID: 15/13 | Посл: 09:05");
+}
+
+// {active_count} counts the active roster rows of `devices`, not the distinct IDs: a file
+// made without the UNIQUE rule may hold a station twice, and then both rows count.
+TEST_F(DatabaseTest, StatisticsCountEveryActiveRosterRow) {
+    QDir().mkpath(QStringLiteral("data"));
+    std::string without_unique = create_devices_table;
+    without_unique.replace(without_unique.find(" UNIQUE"), 7, "");
+    execute(without_unique.c_str());
+    ASSERT_TRUE(setup());
+    execute("INSERT INTO devices (device_id, is_active) VALUES (5, 1), (99, 1)");
+
+    database.load_statistics(ui);
+    EXPECT_EQ(ui.stats_text,
+              "БазаДанни: 14/13 | Открити: 0/13 | Назначени: 0/13 | ID: 0/13 | Посл: Никога");
 }
 
 TEST_F(DatabaseTest, UsesAfterCloseFailAndAreReported) {
