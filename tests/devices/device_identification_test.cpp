@@ -47,9 +47,9 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
     c.add("COM7", "Device ID:11", "");
     c.add("COM8", "", "WRITER_READY:3");  // a banner in the GET_ID reply does not count
     ScriptedSerial::Station held;
-    held.open_error =
-        "could not open port COM9: Permission error while locking the device "
-        "(PermissionError)";
+    held.open_error = SerialError(SerialErrorKind::busy_or_denied,
+                                  "could not open port COM9: Permission error while locking the "
+                                  "device (PermissionError)");
     t.serial.add_port(port_info("COM9"), held);
     c.add("COM10", "Device ID: 3", "");
     c.add("COM11", "WRITER_READY:3", "");
@@ -99,7 +99,7 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
         "🔌 Порт: COM9",
         "   Сериен номер: N/A",
         "   VID:PID: 1027:24577",
-        "   ⚠️ Грешка при комуникация: " + *held.open_error,
+        "   ⚠️ Грешка при комуникация: " + held.open_error->message(),
         "",
         "🔌 Порт: COM10",
         "   Сериен номер: N/A",
@@ -202,7 +202,7 @@ TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
 
     Course unplugged;
     ScriptedSerial::Station gone;
-    gone.waiting_error = "Input/output error (ResourceError)";
+    gone.waiting_error = SerialError(SerialErrorKind::other, "Input/output error (ResourceError)");
     unplugged.t.serial.add_port(port_info("COM5"), gone);
     DeviceIdentification(unplugged.t.ctx).auto_discover_devices();
     EXPECT_TRUE(

@@ -43,9 +43,9 @@ TEST(PortNames, AvailabilityProbe) {
         QStringList calls;
     };
     ScriptedSerial::Station held;
-    held.open_error =
-        "could not open port COM3: Permission error while locking the device "
-        "(PermissionError)";
+    held.open_error = SerialError(SerialErrorKind::busy_or_denied,
+                                  "could not open port COM3: Permission error while locking the "
+                                  "device (PermissionError)");
     const QString probe_open = "open COM3 baud=9600 read=1000 write=none";
     const Case cases[] = {
         {"free", "COM3", {}, true, true, {"list", probe_open, "close"}},
@@ -155,9 +155,9 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
     third.device = cyrillic_com3;
     third.vid = 1027;  // no product ID
     ScriptedSerial::Station held;
-    held.open_error =
-        "could not open port: Permission error while locking the device "
-        "(PermissionError)";
+    held.open_error = SerialError(SerialErrorKind::busy_or_denied,
+                                  "could not open port: Permission error while locking the device "
+                                  "(PermissionError)");
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("FT1")));
     t.serial.add_port(second);
     t.serial.add_port(third, held);
@@ -185,7 +185,7 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
         "  Производител: N/A",
         "  VID:PID: N/A",
         "  Сериен номер: N/A",
-        "  ❌ Портът НЕ е достъпен: " + *held.open_error,
+        "  ❌ Портът НЕ е достъпен: " + held.open_error->message(),
         "\n" + QString(60, QLatin1Char('=')),
     };
     EXPECT_EQ(t.ui.log, expected);

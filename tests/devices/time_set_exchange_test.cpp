@@ -132,13 +132,16 @@ TEST(TimeSetExchange, FailuresEndTheStepsAndStillClose) {
     ScriptedSerial::Station busy;
     busy.opens_before_failure = 1;  // the probe opens, the exchange's own open fails
     ScriptedSerial::Station write_timeout;
-    write_timeout.write_error = "Write timeout (TimeoutError)";
+    write_timeout.write_error =
+        SerialError(SerialErrorKind::timed_out, "Write timeout (TimeoutError)");
     ScriptedSerial::Station unplugged;
-    unplugged.waiting_error = "Input/output error (ResourceError)";
+    unplugged.waiting_error =
+        SerialError(SerialErrorKind::other, "Input/output error (ResourceError)");
     ScriptedSerial::Station close_fails = answering_station("EPOCH=1");
     close_fails.close_fails_from = 2;  // the probe's close works, the exchange's fails
     ScriptedSerial::Station flush_fails;
-    flush_fails.flush_error = "could not open port COM3: Access is denied.";
+    flush_fails.flush_error =
+        SerialError(SerialErrorKind::busy_or_denied, "could not open port COM3: Access is denied.");
 
     const Case cases[] = {
         {"not listed",

@@ -9,13 +9,17 @@
 
 namespace vedrikon::testing {
 
-inline const QString fault_permission_message =
+inline const SerialError fault_permission(
+    SerialErrorKind::busy_or_denied,
     QStringLiteral("could not open port COM4: Permission error while locking the device "
-                   "(PermissionError)");
-inline const QString fault_missing_message =
-    QStringLiteral("could not open port COM4: No such file or directory (DeviceNotFoundError)");
-inline const QString fault_timeout_message = QStringLiteral("Operation timed out (TimeoutError)");
-inline const QString fault_unplugged_message = QStringLiteral("Input/output error (ResourceError)");
+                   "(PermissionError)"));
+inline const SerialError fault_missing(
+    SerialErrorKind::missing,
+    QStringLiteral("could not open port COM4: No such file or directory (DeviceNotFoundError)"));
+inline const SerialError fault_timeout(SerialErrorKind::timed_out,
+                                       QStringLiteral("Operation timed out (TimeoutError)"));
+inline const SerialError fault_unplugged(SerialErrorKind::other,
+                                         QStringLiteral("Input/output error (ResourceError)"));
 
 inline QByteArray noise() {
     QByteArray bytes;
@@ -44,30 +48,30 @@ inline std::vector<Fault> faults() {
                                                "WRITER_READY:11\r\n"));
     add("banner_only", answering_station("WRITER_READY:4\r\n", "WRITER_READY:4\r\n"));
     ScriptedSerial::Station busy;
-    busy.open_error = fault_permission_message;
+    busy.open_error = fault_permission;
     add("busy", busy);
     ScriptedSerial::Station gone;
-    gone.open_error = fault_missing_message;
+    gone.open_error = fault_missing;
     add("missing", gone);
     ScriptedSerial::Station unplug = answering_station("TIME_SYNC_OK:4:1");
-    unplug.waiting_error = fault_unplugged_message;
-    unplug.read_error = fault_unplugged_message;
+    unplug.waiting_error = fault_unplugged;
+    unplug.read_error = fault_unplugged;
     add("unplug_while_open", unplug);
     ScriptedSerial::Station write_fails = answering_station("TIME_SYNC_OK:4:1");
-    write_fails.write_error = fault_timeout_message;
+    write_fails.write_error = fault_timeout;
     add("write_timeout", write_fails);
     ScriptedSerial::Station flush_fails = answering_station("TIME_SYNC_OK:4:1");
-    flush_fails.flush_error = fault_timeout_message;
+    flush_fails.flush_error = fault_timeout;
     add("flush_timeout", flush_fails);
     ScriptedSerial::Station discard_fails = answering_station("TIME_SYNC_OK:4:1");
-    discard_fails.discard_error = fault_unplugged_message;
+    discard_fails.discard_error = fault_unplugged;
     add("discard_fails", discard_fails);
     ScriptedSerial::Station close_fails = answering_station("TIME_SYNC_OK:4:1");
     close_fails.close_fails = true;
     add("close_fails", close_fails);
     ScriptedSerial::Station second_open_fails = answering_station("TIME_SYNC_OK:4:1");
     second_open_fails.opens_before_failure = 1;  // the probe opens, the exchange does not
-    second_open_fails.open_error = fault_missing_message;
+    second_open_fails.open_error = fault_missing;
     add("unplugged_after_probe", second_open_fails);
     return all;
 }
