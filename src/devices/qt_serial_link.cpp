@@ -33,17 +33,12 @@ int remaining_ms(const QDeadlineTimer& deadline) {
 }  // namespace
 
 SerialErrorKind serial_error_kind(QSerialPort::SerialPortError error, bool opening) {
-    switch (error) {
-        case QSerialPort::PermissionError:  // also a port locked by another program
-            return SerialErrorKind::busy_or_denied;
-        case QSerialPort::DeviceNotFoundError:
-            return SerialErrorKind::missing;
-        case QSerialPort::TimeoutError:
-            return SerialErrorKind::timed_out;
-        default:
-            // A port that would not open is one the operator cannot use, whatever the cause.
-            return opening ? SerialErrorKind::missing : SerialErrorKind::other;
-    }
+    // Also a port that another program holds: Qt reports its lock as a refused permission.
+    if (error == QSerialPort::PermissionError) return SerialErrorKind::busy_or_denied;
+    // A port that will not open is one the operator cannot use, whatever the cause.
+    if (opening || error == QSerialPort::DeviceNotFoundError) return SerialErrorKind::missing;
+    if (error == QSerialPort::TimeoutError) return SerialErrorKind::timed_out;
+    return SerialErrorKind::other;
 }
 
 QString serial_error_text(const QSerialPort& port) {
