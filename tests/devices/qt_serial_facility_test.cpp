@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "devices/station_protocol.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 namespace vedrikon {
 namespace {

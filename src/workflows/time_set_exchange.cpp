@@ -1,4 +1,4 @@
-#include "devices/time_set_exchange.h"
+#include "workflows/time_set_exchange.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,15 +1,15 @@
-#include "devices/port_catalogue.h"
+#include "workflows/port_catalogue.h"
 
 #include <gtest/gtest.h>
 
-#include "device_test_context.h"
 #include "devices/port_names.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
+#include "support/test_context.h"
 
 namespace vedrikon {
 namespace {
 
-using testing::DeviceTestContext;
+using testing::TestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
 
@@ -55,7 +55,7 @@ TEST(PortNames, AvailabilityProbe) {
         {"empty", "", {}, true, false, {"list"}},
     };
     for (const Case& c : cases) {
-        DeviceTestContext t;
+        TestContext t;
         t.state.config["baud_rate"] = 115200;  // the probe ignores it
         if (c.listed) {
             t.serial.add_port(port_info("COM3"), c.station);
@@ -66,13 +66,13 @@ TEST(PortNames, AvailabilityProbe) {
         EXPECT_EQ(t.serial.calls(), c.calls) << c.name;
         EXPECT_EQ(t.serial.open_links(), 0) << c.name;
     }
-    DeviceTestContext failing;
+    TestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");
     EXPECT_FALSE(is_port_available(failing.serial, "COM3"));
 }
 
 TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
-    DeviceTestContext t;
+    TestContext t;
     t.state.actual_device_ids.set("COM3", 13);
     PortInfo look_alike = port_info(cyrillic_com3, "CH340", QStringLiteral("NEW"));
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("A1B2C3D4E5F6")));
@@ -101,7 +101,7 @@ TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
 }
 
 TEST(PortCatalogue, ScanWithoutPortsAndWithAFailingListing) {
-    DeviceTestContext empty;
+    TestContext empty;
     empty.state.available_ports = {"COM3"};
     PortCatalogue(empty.ctx).scan_ports();
     EXPECT_EQ(empty.ui.log, QStringList{"⚠️ НЯМА НАМЕРЕНИ COM ПОРТОВЕ!"});
@@ -111,7 +111,7 @@ TEST(PortCatalogue, ScanWithoutPortsAndWithAFailingListing) {
     EXPECT_TRUE(empty.ui.port_choices.isEmpty());
     EXPECT_TRUE(empty.state.available_ports.isEmpty());
 
-    DeviceTestContext failing;
+    TestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");
     PortCatalogue(failing.ctx).scan_ports();
     EXPECT_EQ(failing.ui.log, QStringList{"❌ Грешка при сканиране на портове: listing failed"});
@@ -121,7 +121,7 @@ TEST(PortCatalogue, ScanWithoutPortsAndWithAFailingListing) {
 }
 
 TEST(PortCatalogue, FixComNames) {
-    DeviceTestContext none;
+    TestContext none;
     PortCatalogue(none.ctx).fix_com_names();
     ASSERT_EQ(none.ui.dialogs.size(), 1u);
     EXPECT_EQ(none.ui.dialogs[0].kind, "warning");
@@ -129,7 +129,7 @@ TEST(PortCatalogue, FixComNames) {
     EXPECT_EQ(none.ui.dialogs[0].text, "Няма COM портове за поправяне!");
     EXPECT_TRUE(none.ui.log.isEmpty());
 
-    DeviceTestContext t;
+    TestContext t;
     t.state.actual_device_ids.set("COM3", 4);
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("SN12345678X")));
     t.serial.add_port(port_info("COM10"));
@@ -146,7 +146,7 @@ TEST(PortCatalogue, FixComNames) {
 }
 
 TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
-    DeviceTestContext t;
+    TestContext t;
     t.state.config["baud_rate"] = 115200;
     PortInfo second = port_info("COM10", "Arduino");
     second.pid = 0xFF;
@@ -199,7 +199,7 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
     EXPECT_FALSE(t.ui.progress_running);
     EXPECT_EQ(t.serial.open_links(), 0);
 
-    DeviceTestContext failing;
+    TestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");
     PortCatalogue(failing.ctx).diagnose_ports();
     EXPECT_EQ(failing.ui.log.last(), "❌ Грешка при диагностика: listing failed");
