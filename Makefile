@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap configure build test run demo bench sanitize package clean
+.PHONY: all bootstrap configure build test test-unit run demo bench sanitize package clean
 
 all: build
 
@@ -19,6 +19,10 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The fast set alone: scripted ports and virtual time, no pseudo-terminals, no real waits.
+test-unit: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+
 run: build
 	./$(BUILD)/vedrikon
 
@@ -29,13 +33,14 @@ demo: build
 bench: build
 	@bash bench/run.sh $(BUILD)
 
-# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then under
-# ThreadSanitizer, each in its own build folder. Suppressions cover third-party noise only.
-# `make sanitize SANITIZERS=asan` runs the first only (as CI does).
+# Every test under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests
+# under ThreadSanitizer, each in its own build folder. Suppressions cover third-party noise
+# only. `make sanitize SANITIZERS=tsan` runs the second only; SANITIZE_FLAGS adds CMake
+# arguments (CI: -DVEDRIKON_WERROR=ON).
 SANITIZE_TYPE ?= RelWithDebInfo
 SANITIZERS ?= asan tsan
 sanitize: bootstrap
-	@bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS) $(SANITIZERS)
+	@SANITIZE_FLAGS="$(SANITIZE_FLAGS)" bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS) $(SANITIZERS)
 
 # Debian package of the program, its menu entry, icon and manual pages:
 # $(BUILD)/vedrikon_<version>_<arch>.deb. lintian must find nothing to say above

@@ -1,7 +1,7 @@
 // The main window's side of the device link: port catalogue and identification.
 #include "app/vedrikon_real_time.h"
-#include "devices/device_identification.h"
-#include "devices/port_catalogue.h"
+#include "workflows/device_identification.h"
+#include "workflows/port_catalogue.h"
 
 namespace vedrikon {
 

@@ -22,11 +22,24 @@ namespace {
 // keep one question going for ever.
 constexpr int max_pulls = 64;
 
+SerialError not_open() {
+    return SerialError(SerialErrorKind::other, QStringLiteral("Port is not open (NotOpenError)"));
+}
+
 int remaining_ms(const QDeadlineTimer& deadline) {
     return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
 }
 
 }  // namespace
+
+SerialErrorKind serial_error_kind(QSerialPort::SerialPortError error, bool opening) {
+    // Also a port that another program holds: Qt reports its lock as a refused permission.
+    if (error == QSerialPort::PermissionError) return SerialErrorKind::busy_or_denied;
+    // A port that will not open is one the operator cannot use, whatever the cause.
+    if (opening || error == QSerialPort::DeviceNotFoundError) return SerialErrorKind::missing;
+    if (error == QSerialPort::TimeoutError) return SerialErrorKind::timed_out;
+    return SerialErrorKind::other;
+}
 
 QString serial_error_text(const QSerialPort& port) {
     const char* kind = QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(port.error());
@@ -46,7 +59,7 @@ QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {
-        fail(QStringLiteral("could not open port %1: ").arg(name));
+        fail(QStringLiteral("could not open port %1: ").arg(name), true);
     }
 }
 
@@ -54,10 +67,11 @@ QtSerialLink::~QtSerialLink() {
     close();
 }
 
-void QtSerialLink::fail(const QString& prefix) {
+void QtSerialLink::fail(const QString& prefix, bool opening) {
+    const SerialErrorKind kind = serial_error_kind(port_->error(), opening);
     const QString text = prefix + serial_error_text(*port_);
     port_->clearError();
-    throw SerialError(text);
+    throw SerialError(kind, text);
 }
 
 void QtSerialLink::check_error() {
@@ -73,14 +87,14 @@ void QtSerialLink::check_error() {
 }
 
 void QtSerialLink::pull_received() {
-    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    if (!port_->isOpen()) throw not_open();
     for (int i = 0; i < max_pulls && port_->waitForReadyRead(0); ++i) {
     }
     check_error();
 }
 
 void QtSerialLink::discard_input() {
-    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    if (!port_->isOpen()) throw not_open();
     if (!port_->clear(QSerialPort::Input)) fail();
 }
 
@@ -90,7 +104,7 @@ qint64 QtSerialLink::bytes_waiting() {
 }
 
 QByteArray QtSerialLink::read(qint64 count) {
-    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    if (!port_->isOpen()) throw not_open();
     QByteArray data;
     const QDeadlineTimer deadline(settings_.read_timeout);
     while (data.size() < count) {
@@ -106,7 +120,7 @@ QByteArray QtSerialLink::read(qint64 count) {
 }
 
 void QtSerialLink::write(const QByteArray& bytes) {
-    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    if (!port_->isOpen()) throw not_open();
     if (port_->write(bytes) != bytes.size()) fail();
     drain_writes(settings_.write_timeout);
 }
@@ -119,14 +133,15 @@ void QtSerialLink::drain_writes(std::optional<std::chrono::milliseconds> limit) 
         if (port_->waitForBytesWritten(limit ? remaining_ms(deadline) : -1)) continue;
         if (port_->error() == QSerialPort::TimeoutError || deadline.hasExpired()) {
             port_->clearError();
-            throw SerialError(QStringLiteral("Write timeout (TimeoutError)"));
+            throw SerialError(SerialErrorKind::timed_out,
+                              QStringLiteral("Write timeout (TimeoutError)"));
         }
         fail();
     }
 }
 
 void QtSerialLink::flush() {
-    if (!port_->isOpen()) throw SerialError(QStringLiteral("Port is not open (NotOpenError)"));
+    if (!port_->isOpen()) throw not_open();
     drain_writes(settings_.write_timeout);
     // The bytes are with the system now; wait until the line has sent them.
 #if defined(Q_OS_WIN)

@@ -9,10 +9,10 @@ namespace vedrikon {
 
 // One open QSerialPort behind the link interface. It works on a thread without an event
 // loop: every wait is one of QSerialPort's blocking waitFor* calls, bounded by the
-// settings' time-outs. Failures throw SerialError whose message ends with the name of
-// Qt's error kind in parentheses ("... (PermissionError)"), so that a refused
-// permission, a missing port and a time-out can be told apart whatever the system's
-// language.
+// settings' time-outs. Failures throw SerialError with the kind read from Qt's error enum,
+// so that a refused permission, a missing port and a time-out are told apart whatever the
+// system's language; the message ends with the name of Qt's kind ("... (PermissionError)")
+// for the log.
 class QtSerialLink final : public SerialLink {
   public:
     // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control.
@@ -32,12 +32,14 @@ class QtSerialLink final : public SerialLink {
     void pull_received();  // move what the system holds into the port's buffer
     void drain_writes(std::optional<std::chrono::milliseconds> limit);
     void check_error();  // throws for any error but a time-out, which it clears
-    [[noreturn]] void fail(const QString& prefix = {});
+    [[noreturn]] void fail(const QString& prefix = {}, bool opening = false);
 
     std::unique_ptr<QSerialPort> port_;
     SerialSettings settings_;
 };
 
+// The kind of a Qt error; opening: the error came from opening the port.
+SerialErrorKind serial_error_kind(QSerialPort::SerialPortError error, bool opening);
 // "{errorString} ({SerialPortError name})" of the port's current error.
 QString serial_error_text(const QSerialPort& port);
 

@@ -195,33 +195,22 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
     return result;
 }
 
-QString classify_serial_failure(const QString& error_msg, const QString& com_port, int attempt) {
-    // How a refused permission and a missing port show in the messages: Windows' own
-    // text, the names of Qt's error kinds that our facility appends, and Python-style
-    // exception names some serial tools write. A port locked by another opener is a
-    // refused permission too.
-    static const char* const refused[] = {"Access is denied", "PermissionError"};
-    static const char* const missing[] = {"DeviceNotFoundError", "FileNotFoundError"};
-    const auto contains_any = [&](const auto& markers) {
-        for (const char* marker : markers) {
-            if (error_msg.contains(QString::fromUtf8(marker), Qt::CaseSensitive)) return true;
-        }
-        return false;
-    };
-    if (contains_any(refused)) {
-        return QStringLiteral("Порт %1 е зает/няма достъп (опит %2)")
-            .arg(com_port, QString::number(attempt));
+QString classify_serial_failure(const SerialError& error, const QString& com_port, int attempt) {
+    const QString attempt_text = QString::number(attempt);
+    switch (error.kind()) {
+        case SerialErrorKind::busy_or_denied:
+            return QStringLiteral("Порт %1 е зает/няма достъп (опит %2)")
+                .arg(com_port, attempt_text);
+        case SerialErrorKind::missing:
+            return QStringLiteral("Порт %1 не може да се отвори (опит %2)")
+                .arg(com_port, attempt_text);
+        case SerialErrorKind::timed_out:
+            return QStringLiteral("Таймаут при свързване с %1 (опит %2)")
+                .arg(com_port, attempt_text);
+        case SerialErrorKind::other:
+            break;
     }
-    if (error_msg.contains(QStringLiteral("could not open port"), Qt::CaseInsensitive) ||
-        contains_any(missing)) {
-        return QStringLiteral("Порт %1 не може да се отвори (опит %2)")
-            .arg(com_port, QString::number(attempt));
-    }
-    if (error_msg.contains(QStringLiteral("timeout"), Qt::CaseInsensitive)) {
-        return QStringLiteral("Таймаут при свързване с %1 (опит %2)")
-            .arg(com_port, QString::number(attempt));
-    }
-    return QStringLiteral("Serial грешка: %1 (опит %2)").arg(error_msg, QString::number(attempt));
+    return QStringLiteral("Serial грешка: %1 (опит %2)").arg(error.message(), attempt_text);
 }
 
 QString classify_other_failure(const QString& message, int attempt) {

@@ -118,8 +118,8 @@ struct ReplyClassification {
 };
 ReplyClassification classify_reply(const QString& reply, int device_id, int attempt);
 
-// The error text of a failure the serial facility reported, chosen from its message.
-QString classify_serial_failure(const QString& error_msg, const QString& com_port, int attempt);
+// The error text of a failure the serial facility reported, chosen by its kind.
+QString classify_serial_failure(const SerialError& error, const QString& com_port, int attempt);
 // The error text of any other failure (a refused baud rate, for example).
 QString classify_other_failure(const QString& message, int attempt);
 

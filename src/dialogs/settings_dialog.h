@@ -4,7 +4,7 @@
 
 #include "model/app_state.h"
 #include "seams/operator_ui.h"
-#include "storage/settings_update.h"
+#include "workflows/settings_update.h"
 
 class QComboBox;
 class QPlainTextEdit;

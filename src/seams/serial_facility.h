@@ -28,15 +28,25 @@ struct SerialSettings {
     std::optional<std::chrono::milliseconds> write_timeout;  // none: no limit
 };
 
-// Every failure of the serial facility. The message is the facility's own text: the
-// failure classification of the time-set exchange reads it.
+// What went wrong, as far as the operator can act on it. The link sets it where the
+// system's own error kind is known; the message stays the facility's text for the log.
+enum class SerialErrorKind {
+    busy_or_denied,  // another program holds the port, or the user may not open it
+    missing,         // the port is not there, or would not open for another reason
+    timed_out,       // the line did not take the bytes in time
+    other,           // anything else: only the message tells
+};
+
+// Every failure of the serial facility.
 class SerialError : public std::runtime_error {
 public:
-    explicit SerialError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    SerialError(SerialErrorKind kind, const QString& message)
+        : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
+    SerialErrorKind kind() const { return kind_; }
     const QString& message() const { return message_; }
 
 private:
+    SerialErrorKind kind_;
     QString message_;
 };
 

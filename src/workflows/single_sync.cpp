@@ -1,11 +1,11 @@
 #include "workflows/single_sync.h"
 
-#include "devices/time_set_exchange.h"
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "model/time_base.h"
 #include "storage/device_database.h"
 #include "workflows/station_outcome.h"
+#include "workflows/time_set_exchange.h"
 
 #include <exception>
 

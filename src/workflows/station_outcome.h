@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/time_set_exchange.h"
 #include "model/app_context.h"
+#include "workflows/time_set_exchange.h"
 
 #include <QString>
 

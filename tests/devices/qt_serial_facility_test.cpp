@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "devices/station_protocol.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 namespace vedrikon {
 namespace {
@@ -93,31 +93,35 @@ TEST(QtSerialFacility, TalksToAPseudoTerminal) {
 
 TEST(QtSerialFacility, FailureMessagesTellTheCausesApart) {
     QtSerialFacility facility;
-    const auto open_error = [&](const QString& name) -> QString {
+    const auto open_error = [&](const QString& name) -> std::optional<SerialError> {
         try {
             facility.open(name, time_set_settings);
         } catch (const SerialError& error) {
-            return error.message();
+            return error;
         }
-        return {};
+        return std::nullopt;
     };
 
-    const QString missing = open_error("/dev/pts/vedrikon-missing");
-    EXPECT_EQ(classify_serial_failure(missing, "X", 1), "Порт X не може да се отвори (опит 1)")
-        << missing.toStdString();
+    const auto missing = open_error("/dev/pts/vedrikon-missing");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(classify_serial_failure(*missing, "X", 1), "Порт X не може да се отвори (опит 1)")
+        << missing->message().toStdString();
 
     Pty pty;
     auto holder = facility.open(pty.path, time_set_settings);
-    const QString busy = open_error(pty.path);
-    EXPECT_EQ(classify_serial_failure(busy, "X", 1), "Порт X е зает/няма достъп (опит 1)")
-        << busy.toStdString();
+    const auto busy = open_error(pty.path);
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(classify_serial_failure(*busy, "X", 1), "Порт X е зает/няма достъп (опит 1)")
+        << busy->message().toStdString();
     holder->close();
 
     QTemporaryFile plain_file;
     ASSERT_TRUE(plain_file.open());
     for (const QString& name : {QString(), QStringLiteral("   "), QStringLiteral("/dev/null"),
                                 plain_file.fileName(), QStringLiteral("com3")}) {
-        EXPECT_FALSE(open_error(name).isEmpty()) << name.toStdString();
+        const auto error = open_error(name);
+        ASSERT_TRUE(error) << name.toStdString();
+        EXPECT_FALSE(error->message().isEmpty()) << name.toStdString();
     }
     EXPECT_THROW(facility.open(pty.path, SerialSettings{0, std::chrono::milliseconds(1000), {}}),
                  std::invalid_argument);

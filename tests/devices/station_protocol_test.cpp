@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_serial.h"
 
 namespace vedrikon {
@@ -173,36 +173,31 @@ TEST(StationProtocol, ReplyClassificationTable) {
 }
 
 TEST(StationProtocol, FailureClassificationTable) {
-    const QString busy = "Порт COM3 е зает/няма достъп (опит 2)";
-    const QString cannot_open = "Порт COM3 не може да се отвори (опит 2)";
-    const QString timeout = "Таймаут при свързване с COM3 (опит 2)";
+    using enum SerialErrorKind;
     struct Case {
+        SerialErrorKind kind;
         QString message;
         QString error;
     };
+    // The kind decides; the message shows only where no kind says more.
     const Case cases[] = {
-        {"could not open port 'COM3': PermissionError(13, 'Access is denied.', None, 5)", busy},
-        {"could not open port COM3: Access is denied. (PermissionError)", busy},
-        {"could not open port /dev/ttyUSB0: Permission error while locking the device "
-         "(PermissionError)",
-         busy},
-        {"Permission denied", "Serial грешка: Permission denied (опит 2)"},
-        {"could not open port COM3: No such file or directory (DeviceNotFoundError)", cannot_open},
-        {"Could Not Open Port COM3", cannot_open},
-        {"could not open port /dev/null: Unknown error (UnknownError)", cannot_open},
-        {"FileNotFoundError(2, 'The system cannot find the file specified.')", cannot_open},
+        {busy_or_denied, "could not open port COM3: Access is denied. (PermissionError)",
+         "Порт COM3 е зает/няма достъп (опит 2)"},
+        {busy_or_denied, "", "Порт COM3 е зает/няма достъп (опит 2)"},
+        {missing, "could not open port COM3: No such file or directory (DeviceNotFoundError)",
+         "Порт COM3 не може да се отвори (опит 2)"},
+        {missing, "Permission denied (PermissionError)", "Порт COM3 не може да се отвори (опит 2)"},
+        {timed_out, "Write timeout (TimeoutError)", "Таймаут при свързване с COM3 (опит 2)"},
+        {other, "could not open port COM3: Access is denied (PermissionError)",
+         "Serial грешка: could not open port COM3: Access is denied (PermissionError) (опит 2)"},
         // a station that hung up mid-exchange: Qt reports a stale system text
-        {"No such file or directory (ReadError)",
+        {other, "No such file or directory (ReadError)",
          "Serial грешка: No such file or directory (ReadError) (опит 2)"},
-        {"Write timeout (TimeoutError)", timeout},
-        {"operation TIMEOUT", timeout},
-        {"access is denied", "Serial грешка: access is denied (опит 2)"},  // exact case only
-        {"Input/output error (ResourceError)",
-         "Serial грешка: Input/output error (ResourceError) (опит 2)"},
-        {"%1 %2 odd", "Serial грешка: %1 %2 odd (опит 2)"},
+        {other, "operation TIMEOUT", "Serial грешка: operation TIMEOUT (опит 2)"},
+        {other, "%1 %2 odd", "Serial грешка: %1 %2 odd (опит 2)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(classify_serial_failure(c.message, "COM3", 2), c.error)
+        EXPECT_EQ(classify_serial_failure(SerialError(c.kind, c.message), "COM3", 2), c.error)
             << c.message.toStdString();
     }
     EXPECT_EQ(classify_other_failure("Not a valid baudrate: 0", 3),

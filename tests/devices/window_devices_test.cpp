@@ -11,7 +11,7 @@
 
 #include "app/vedrikon_real_time.h"
 #include "model/time_base.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QPushButton>
 
-#include "storage/settings_update.h"
 #include "support/recording_ui.h"
+#include "workflows/settings_update.h"
 
 namespace vedrikon {
 namespace {

@@ -20,10 +20,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/vedrikon_real_time.h"
-#include "devices/qstring_printer.h"
 #include "seams/clock.h"
 #include "sim/demo_course.h"
 #include "support/database_rows.h"
+#include "support/qstring_printer.h"
 #include "support/recording_ui.h"
 #include "support/working_folder.h"
 

@@ -157,7 +157,13 @@ TEST(RandomisedInput, FailureMessagesOfAnyTextBecomeAnErrorText) {
     for (int i = 0; i < inputs / 4; ++i) {
         const QString message = decode_reply(generate.next());
         const int attempt = generate.pick(1, 5);
-        ASSERT_FALSE(classify_serial_failure(message, QStringLiteral("COM3"), attempt).isEmpty());
+        for (const SerialErrorKind kind :
+             {SerialErrorKind::busy_or_denied, SerialErrorKind::missing, SerialErrorKind::timed_out,
+              SerialErrorKind::other}) {
+            ASSERT_FALSE(
+                classify_serial_failure(SerialError(kind, message), QStringLiteral("COM3"), attempt)
+                    .isEmpty());
+        }
         ASSERT_FALSE(classify_other_failure(message, attempt).isEmpty());
     }
 }

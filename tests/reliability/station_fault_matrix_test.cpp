@@ -4,27 +4,27 @@
 // are scripted and time is virtual, so the whole matrix takes a fraction of a second;
 // the same faults over real pseudo-terminals are the simulated stations' own tests.
 
-#include "devices/device_identification.h"
-#include "devices/port_catalogue.h"
 #include "devices/station_protocol.h"
-#include "devices/time_set_exchange.h"
+#include "workflows/device_identification.h"
+#include "workflows/port_catalogue.h"
+#include "workflows/time_set_exchange.h"
 
 #include <gtest/gtest.h>
 
-#include "devices/device_test_context.h"
 #include "reliability/station_faults.h"
+#include "support/test_context.h"
 
 namespace vedrikon {
 namespace {
 
-using testing::DeviceTestContext;
+using testing::TestContext;
 using testing::port_info;
 using testing::Fault;
 using testing::faults;
 using testing::ScriptedSerial;
 
 // Ports of one run: the faulty one between two healthy stations.
-void add_ports(DeviceTestContext& t, const Fault& fault) {
+void add_ports(TestContext& t, const Fault& fault) {
     t.serial.add_port(port_info(QStringLiteral("COM3")),
                       testing::answering_station("TIME_SYNC_OK:3:1\r\nDevice ID: 3\r\n"));
     t.serial.add_port(port_info(QStringLiteral("COM4")), fault.station);
@@ -41,7 +41,7 @@ qsizetype count_containing(const QStringList& lines, const QString& text) {
 TEST(StationFaultMatrix, TimeSetExchangeWithRetries) {
     for (const Fault& fault : faults()) {
         SCOPED_TRACE(fault.name);
-        DeviceTestContext t;
+        TestContext t;
         add_ports(t, fault);
         std::vector<SyncResult> results;
         for (const auto& [id, port] : {std::pair{3, "COM3"}, {4, "COM4"}, {5, "COM5"}}) {
@@ -72,7 +72,7 @@ TEST(StationFaultMatrix, TimeSetExchangeWithRetries) {
 TEST(StationFaultMatrix, IdentificationRun) {
     for (const Fault& fault : faults()) {
         SCOPED_TRACE(fault.name);
-        DeviceTestContext t;
+        TestContext t;
         add_ports(t, fault);
         int refreshes = 0;
         ASSERT_NO_THROW(DeviceIdentification(t.ctx).auto_discover_devices([&] { ++refreshes; }));
@@ -91,7 +91,7 @@ TEST(StationFaultMatrix, IdentificationRun) {
 TEST(StationFaultMatrix, PortDiagnosis) {
     for (const Fault& fault : faults()) {
         SCOPED_TRACE(fault.name);
-        DeviceTestContext t;
+        TestContext t;
         add_ports(t, fault);
         ASSERT_NO_THROW(PortCatalogue(t.ctx).diagnose_ports());
         EXPECT_EQ(t.serial.open_links(), 0);

@@ -10,13 +10,17 @@
 
 namespace vedrikon::testing {
 
-inline const QString fault_permission_message =
+inline const SerialError fault_permission(
+    SerialErrorKind::busy_or_denied,
     QStringLiteral("could not open port COM4: Permission error while locking the device "
-                   "(PermissionError)");
-inline const QString fault_missing_message =
-    QStringLiteral("could not open port COM4: No such file or directory (DeviceNotFoundError)");
-inline const QString fault_timeout_message = QStringLiteral("Operation timed out (TimeoutError)");
-inline const QString fault_unplugged_message = QStringLiteral("Input/output error (ResourceError)");
+                   "(PermissionError)"));
+inline const SerialError fault_missing(
+    SerialErrorKind::missing,
+    QStringLiteral("could not open port COM4: No such file or directory (DeviceNotFoundError)"));
+inline const SerialError fault_timeout(SerialErrorKind::timed_out,
+                                       QStringLiteral("Operation timed out (TimeoutError)"));
+inline const SerialError fault_unplugged(SerialErrorKind::other,
+                                         QStringLiteral("Input/output error (ResourceError)"));
 
 inline QByteArray noise() {
     QByteArray bytes;
@@ -63,23 +67,23 @@ inline std::vector<Fault> faults() {
     add("banner_only", answering_station("WRITER_READY:4\r\n", "WRITER_READY:4\r\n"),
                                                               {yes,   yes,   yes,   {}});
     ScriptedSerial::Station busy;
-    busy.open_error = fault_permission_message;
+    busy.open_error = fault_permission;
     add("busy", busy,                                         {no,    no,    no,    {}});
     ScriptedSerial::Station gone;
-    gone.open_error = fault_missing_message;
+    gone.open_error = fault_missing;
     add("missing", gone,                                      {no,    no,    no,    {}});
     ScriptedSerial::Station unplug = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
-    unplug.waiting_error = fault_unplugged_message;
-    unplug.read_error = fault_unplugged_message;
+    unplug.waiting_error = fault_unplugged;
+    unplug.read_error = fault_unplugged;
     add("unplug_while_open", unplug,                          {no,    no,    yes,   {}});
     ScriptedSerial::Station write_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
-    write_fails.write_error = fault_timeout_message;
+    write_fails.write_error = fault_timeout;
     add("write_timeout", write_fails,                         {no,    no,    yes,   {}});
     ScriptedSerial::Station flush_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
-    flush_fails.flush_error = fault_timeout_message;
+    flush_fails.flush_error = fault_timeout;
     add("flush_timeout", flush_fails,                         {no,    no,    yes,   {}});
     ScriptedSerial::Station discard_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
-    discard_fails.discard_error = fault_unplugged_message;
+    discard_fails.discard_error = fault_unplugged;
     add("discard_fails", discard_fails,                       {no,    no,    yes,   {}});
     ScriptedSerial::Station close_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     close_fails.close_fails = true;

@@ -1,9 +1,9 @@
 #include "seams/posting_ui.h"
 
+#include "support/qstring_printer.h"
 #include "support/recording_ui.h"
+#include "support/ui_thread.h"
 
-#include <QCoreApplication>
-#include <QObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -12,48 +12,48 @@ namespace vedrikon {
 namespace {
 
 TEST(PostingUi, WorkerCallsArriveOnTheUiThreadInTheOrderPosted) {
-    QObject receiver;
+    testing::UiThread ui_thread;
     testing::RecordingUi window;
-    auto gate = std::make_shared<UiGate>(&receiver);
 
     QThread* worker = QThread::create([&] {
-        PostingUi ui(gate, window, window);
+        PostingUi ui(ui_thread.gate, window, window);
         ui.start_progress();
         for (int i = 0; i < 500; ++i) ui.add_result(QString::number(i));
         ui.set_status(QStringLiteral("готово"), QStringLiteral("green"));
         ui.set_stats_text(QStringLiteral("stats"));
+        ui.set_single_device_info(QStringLiteral("done"), QStringLiteral("green"));
         ui.stop_progress();
     });
     worker->start();
     worker->wait();
     EXPECT_TRUE(window.log.isEmpty()) << "nothing is applied off the UI thread";
 
-    QCoreApplication::processEvents();
+    ui_thread.apply_posts();
     ASSERT_EQ(window.log.size(), 500);
     for (int i = 0; i < 500; ++i) EXPECT_EQ(window.log[i], QString::number(i));
     EXPECT_EQ(window.statuses.back().message, "готово");
     EXPECT_EQ(window.stats_text, "stats");
+    EXPECT_EQ(window.single_device_info, "done");
     EXPECT_EQ(window.progress_starts, 1);
     EXPECT_FALSE(window.progress_running);
     delete worker;
 }
 
 TEST(PostingUi, NothingArrivesAfterTheGateCloses) {
-    QObject receiver;
+    testing::UiThread ui_thread;
     testing::RecordingUi window;
-    auto gate = std::make_shared<UiGate>(&receiver);
-    PostingUi ui(gate, window, window);
+    PostingUi ui(ui_thread.gate, window, window);
 
     ui.add_result(QStringLiteral("before"));
-    QCoreApplication::processEvents();
-    gate->close();
+    ui_thread.apply_posts();
+    ui_thread.gate->close();
     ui.add_result(QStringLiteral("after"));
     ui.set_status(QStringLiteral("after"), QStringLiteral("red"));
-    QCoreApplication::processEvents();
+    ui_thread.apply_posts();
 
     EXPECT_EQ(window.log, QStringList{"before"});
     EXPECT_TRUE(window.statuses.empty());
-    EXPECT_FALSE(gate->is_open());
+    EXPECT_FALSE(ui_thread.gate->is_open());
 }
 
 }  // namespace

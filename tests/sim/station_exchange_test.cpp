@@ -7,8 +7,8 @@
 #include <QThread>
 #include <cmath>
 
-#include "devices/time_set_exchange.h"
 #include "sim_test_context.h"
+#include "workflows/time_set_exchange.h"
 
 namespace vedrikon {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/device_identification.h"
 #include "sim_test_context.h"
+#include "workflows/device_identification.h"
 
 namespace vedrikon {
 namespace {

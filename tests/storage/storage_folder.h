@@ -8,12 +8,8 @@
 #include <QString>
 #include <ostream>
 
+#include "support/qstring_printer.h"
 #include "support/working_folder.h"
-
-// Readable QString values in failure messages.
-static inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace vedrikon::testing {
 

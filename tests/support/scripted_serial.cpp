@@ -3,6 +3,13 @@
 namespace vedrikon::testing {
 namespace {
 
+SerialError missing_port(const QString& name) {
+    return SerialError(
+        SerialErrorKind::missing,
+        QStringLiteral("could not open port %1: No such file or directory (DeviceNotFoundError)")
+            .arg(name));
+}
+
 class ScriptedLink final : public SerialLink {
   public:
     ScriptedLink(ScriptedSerial& facility, const QString& name, ScriptedSerial::Station station)
@@ -20,36 +27,38 @@ class ScriptedLink final : public SerialLink {
 
     void discard_input() override {
         facility_.record(QStringLiteral("discard"));
-        if (station_.discard_error) throw SerialError(*station_.discard_error);
+        if (station_.discard_error) throw *station_.discard_error;
         pending_.clear();
     }
     qint64 bytes_waiting() override {
         facility_.record(QStringLiteral("waiting %1").arg(pending_.size()));
-        if (station_.waiting_error) throw SerialError(*station_.waiting_error);
+        if (station_.waiting_error) throw *station_.waiting_error;
         return pending_.size();
     }
     QByteArray read(qint64 count) override {
         facility_.record(QStringLiteral("read %1").arg(count));
-        if (station_.read_error) throw SerialError(*station_.read_error);
+        if (station_.read_error) throw *station_.read_error;
         const QByteArray bytes = pending_.left(count);
         pending_.remove(0, bytes.size());
         return bytes;
     }
     void write(const QByteArray& bytes) override {
         facility_.record(QStringLiteral("write ") + QString::fromLatin1(bytes));
-        if (station_.write_error) throw SerialError(*station_.write_error);
+        if (station_.write_error) throw *station_.write_error;
         if (station_.on_write) pending_ += station_.on_write(bytes);
     }
     void flush() override {
         facility_.record(QStringLiteral("flush"));
-        if (station_.flush_error) throw SerialError(*station_.flush_error);
+        if (station_.flush_error) throw *station_.flush_error;
     }
     void close() override {
         if (closed_) return;
         closed_ = true;
         facility_.record(QStringLiteral("close"));
         facility_.link_closed();
-        if (station_.close_fails) throw SerialError(QStringLiteral("close failed"));
+        if (station_.close_fails) {
+            throw SerialError(SerialErrorKind::other, QStringLiteral("close failed"));
+        }
     }
 
   private:
@@ -96,17 +105,13 @@ std::unique_ptr<SerialLink> ScriptedSerial::open(const QString& name,
     std::unique_lock lock(mutex_);
     const auto it = stations_.find(name);
     if (it == stations_.end()) {
-        throw SerialError(QStringLiteral("could not open port %1: No such file or directory "
-                                         "(DeviceNotFoundError)")
-                              .arg(name));
+        throw missing_port(name);
     }
     Station station = it->second;
     const int count = ++opens_[name];
-    if (station.open_error) throw SerialError(*station.open_error);
+    if (station.open_error) throw *station.open_error;
     if (station.opens_before_failure >= 0 && count > station.opens_before_failure) {
-        throw SerialError(QStringLiteral("could not open port %1: No such file or directory "
-                                         "(DeviceNotFoundError)")
-                              .arg(name));
+        throw missing_port(name);
     }
     if (station.close_fails_from > 0 && count >= station.close_fails_from) {
         station.close_fails = true;

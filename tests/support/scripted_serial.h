@@ -25,12 +25,12 @@ class ScriptedSerial final : public SerialFacility {
         QByteArray on_open;  // bytes waiting right after every open (a banner)
         // Reply queued for each write, given the written bytes.
         std::function<QByteArray(const QByteArray& written)> on_write;
-        std::optional<QString> open_error;     // every open fails with this message
-        std::optional<QString> write_error;    // every write fails with this message
-        std::optional<QString> read_error;     // every read fails with this message
-        std::optional<QString> waiting_error;  // every count of waiting bytes fails
-        std::optional<QString> discard_error;  // every discard fails
-        std::optional<QString> flush_error;    // every flush fails
+        std::optional<SerialError> open_error;     // every open fails with this error
+        std::optional<SerialError> write_error;    // every write fails with this error
+        std::optional<SerialError> read_error;     // every read fails with this error
+        std::optional<SerialError> waiting_error;  // every count of waiting bytes fails
+        std::optional<SerialError> discard_error;  // every discard fails
+        std::optional<SerialError> flush_error;    // every flush fails
         int opens_before_failure = -1;         // >= 0: opens after that many succeed fail
         bool close_fails = false;
         int close_fails_from = 0;  // > 0: closing fails for that open and later ones

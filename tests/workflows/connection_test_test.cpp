@@ -36,7 +36,7 @@ TEST_F(ConnectionTest, MapOrderProbeAndStatusRequest) {
 TEST_F(ConnectionTest, VanishedBrokenAndLookAlikePorts) {
     add_station("COM3", silent_station());
     ScriptedSerial::Station broken;
-    broken.write_error = QStringLiteral("Write timeout");
+    broken.write_error = SerialError(SerialErrorKind::timed_out, QStringLiteral("Write timeout"));
     add_station("COM4", broken);
     assign(1, QStringLiteral("СОМ3"));  // Cyrillic look-alikes, as typed by hand
     assign(2, "COM404");

@@ -1,12 +1,10 @@
 // The whole operator path on simulated stations over pseudo-terminals, with the real Qt
 // serial code, clock and waits (about forty seconds): scan, identify, distribute, sync all.
-#ifdef VEDRIKON_HAVE_SIM
-
-#include "devices/device_identification.h"
-#include "devices/port_catalogue.h"
 #include "sim/sim_test_context.h"
 #include "workflow_fixture.h"
 #include "workflows/assignments.h"
+#include "workflows/device_identification.h"
+#include "workflows/port_catalogue.h"
 #include "workflows/sync_all.h"
 
 #include <cmath>
@@ -56,4 +54,3 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
 }  // namespace
 }  // namespace vedrikon::testing
 
-#endif

@@ -1,9 +1,10 @@
 #include "workflows/workers.h"
 
-#include "workflow_fixture.h"
+#include "support/qstring_printer.h"
+#include "support/test_context.h"
+#include "support/ui_thread.h"
 
-#include <QCoreApplication>
-#include <QObject>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <latch>
@@ -13,23 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The window's side of the workers: a recording UI behind a gate on this thread.
-class WorkersTest : public ::testing::Test {
+// Workers over a scripted context, posting to a recording UI on this (the UI) thread.
+class WorkersTest : public ::testing::Test, protected TestContext {
 protected:
-    RecordingUi ui;
-    VirtualTime time;
-    ScriptedSerial serial;
-    AppState state;
-    ConfigFile config_file{state};
-    DeviceDatabase database{state, time};
-    AppContext ui_ctx{state, ui, ui, ui, time, time, serial, config_file, database};
-    QObject window;
-    std::shared_ptr<UiGate> gate = std::make_shared<UiGate>(&window);
-    Workers workers{ui_ctx, gate};
+    UiThread ui_thread;
+    Workers workers{ctx, ui_thread.gate};
 };
-
-// Runs the UI thread's event loop until the posted calls have been applied.
-void apply_posts() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 TEST_F(WorkersTest, SecondStartRunsBesideTheFirstAndShutdownWakesBoth) {
     std::latch both_asleep(2);
@@ -46,32 +36,16 @@ TEST_F(WorkersTest, SecondStartRunsBesideTheFirstAndShutdownWakesBoth) {
     both_asleep.wait();
     EXPECT_EQ(workers.running(), 2);
 
-    gate->close();
+    ui_thread.gate->close();
     EXPECT_TRUE(workers.shutdown(10s));
     EXPECT_EQ(workers.running(), 0);
     EXPECT_EQ(woke_normally, 0);
-    apply_posts();
+    EXPECT_TRUE(ui.log.isEmpty());  // a worker's reports are posted, never applied off this thread
+    ui_thread.apply_posts();
     EXPECT_EQ(ui.log, (QStringList{"before the pause", "before the pause"}));
 
     workers.start_worker(body);  // nothing starts once the program is closing
     EXPECT_EQ(workers.running(), 0);
-}
-
-TEST_F(WorkersTest, WindowUpdatesArriveInOrderOnTheUiThread) {
-    workers.start_worker([](const AppContext& ctx) {
-        ctx.reporter.start_progress();
-        for (int i = 0; i < 100; ++i) ctx.reporter.add_result(QString::number(i));
-        ctx.view.set_single_device_info("done", "green");
-        ctx.reporter.stop_progress();
-    });
-    EXPECT_TRUE(workers.shutdown(10s));
-    EXPECT_TRUE(ui.log.isEmpty());  // nothing is applied off the UI thread
-    apply_posts();
-    ASSERT_EQ(ui.log.size(), 100);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(ui.log[i], QString::number(i));
-    EXPECT_EQ(ui.single_device_info, "done");
-    EXPECT_EQ(ui.progress_starts, 1);
-    EXPECT_FALSE(ui.progress_running);
 }
 
 }  // namespace

@@ -1,15 +1,9 @@
 #pragma once
 
-#include "devices/qstring_printer.h"
-#include "model/app_context.h"
-#include "storage/config_file.h"
-#include "storage/device_database.h"
 #include "storage/sqlite_connection.h"
 #include "support/database_rows.h"
-#include "support/recording_ui.h"
-#include "support/scripted_serial.h"
-#include "support/virtual_time.h"
-#include "support/working_folder.h"
+#include "support/qstring_printer.h"
+#include "support/test_context.h"
 #include "workflows/worker_starter.h"
 
 #include <QDir>
@@ -35,7 +29,7 @@ private:
 
 // State, scripted stations, a virtual clock and a recording UI, in a temporary working
 // folder (the stores keep their files below the current directory).
-class WorkflowTest : public ::testing::Test {
+class WorkflowTest : public ::testing::Test, protected TestContext {
 protected:
     WorkflowTest() { database.setup_database(ui); }
 
@@ -71,15 +65,6 @@ protected:
     bool logged(const QString& message) const { return ui.log.contains(message); }
     int index_of(const QString& message, int from = 0) const { return ui.log.indexOf(message, from); }
 
-    WorkingFolder folder_{WorkingFolder::with_data_folder};
-    AppState state;
-    RecordingUi ui;
-    VirtualTime time;
-    ScriptedSerial serial;
-    SleepRecorder sleeper{serial, time};  // waits appear among the serial calls as "sleep N"
-    ConfigFile config_file{state};
-    DeviceDatabase database{state, time};
-    AppContext ctx{state, ui, ui, ui, sleeper, time, serial, config_file, database};
     InlineWorkers workers{ctx};
 };
 

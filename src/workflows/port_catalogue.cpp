@@ -1,4 +1,4 @@
-#include "devices/port_catalogue.h"
+#include "workflows/port_catalogue.h"
 
 #include <algorithm>
 

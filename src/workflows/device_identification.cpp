@@ -1,14 +1,14 @@
-#include "devices/device_identification.h"
+#include "workflows/device_identification.h"
 
 #include <memory>
 #include <typeinfo>
 
-#include "devices/port_catalogue.h"
 #include "devices/station_protocol.h"
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "seams/console.h"
 #include "storage/config_file.h"
+#include "workflows/port_catalogue.h"
 
 namespace vedrikon {
 namespace {

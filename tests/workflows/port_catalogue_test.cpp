@@ -1,15 +1,15 @@
-#include "devices/port_catalogue.h"
+#include "workflows/port_catalogue.h"
 
 #include <gtest/gtest.h>
 
-#include "device_test_context.h"
 #include "devices/port_names.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
+#include "support/test_context.h"
 
 namespace vedrikon {
 namespace {
 
-using testing::DeviceTestContext;
+using testing::TestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
 
@@ -43,9 +43,9 @@ TEST(PortNames, AvailabilityProbe) {
         QStringList calls;
     };
     ScriptedSerial::Station held;
-    held.open_error =
-        "could not open port COM3: Permission error while locking the device "
-        "(PermissionError)";
+    held.open_error = SerialError(SerialErrorKind::busy_or_denied,
+                                  "could not open port COM3: Permission error while locking the "
+                                  "device (PermissionError)");
     const QString probe_open = "open COM3 baud=9600 read=1000 write=none";
     const Case cases[] = {
         {"free", "COM3", {}, true, true, {"list", probe_open, "close"}},
@@ -55,7 +55,7 @@ TEST(PortNames, AvailabilityProbe) {
         {"empty", "", {}, true, false, {"list"}},
     };
     for (const Case& c : cases) {
-        DeviceTestContext t;
+        TestContext t;
         t.state.config["baud_rate"] = 115200;  // the probe ignores it
         if (c.listed) {
             t.serial.add_port(port_info("COM3"), c.station);
@@ -66,13 +66,13 @@ TEST(PortNames, AvailabilityProbe) {
         EXPECT_EQ(t.serial.calls(), c.calls) << c.name;
         EXPECT_EQ(t.serial.open_links(), 0) << c.name;
     }
-    DeviceTestContext failing;
+    TestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");
     EXPECT_FALSE(is_port_available(failing.serial, "COM3"));
 }
 
 TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
-    DeviceTestContext t;
+    TestContext t;
     t.state.actual_device_ids.set("COM3", 13);
     PortInfo look_alike = port_info(cyrillic_com3, "CH340", QStringLiteral("NEW"));
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("A1B2C3D4E5F6")));
@@ -118,7 +118,7 @@ TEST(PortCatalogue, AnEmptyDescriptionIsShownAsListed) {
 }
 
 TEST(PortCatalogue, ScanWithoutPortsAndWithAFailingListing) {
-    DeviceTestContext empty;
+    TestContext empty;
     empty.state.available_ports = {"COM3"};
     PortCatalogue(empty.ctx).scan_ports();
     EXPECT_EQ(empty.ui.log, QStringList{"⚠️ НЯМА НАМЕРЕНИ COM ПОРТОВЕ!"});
@@ -128,7 +128,7 @@ TEST(PortCatalogue, ScanWithoutPortsAndWithAFailingListing) {
     EXPECT_TRUE(empty.ui.port_choices.isEmpty());
     EXPECT_TRUE(empty.state.available_ports.isEmpty());
 
-    DeviceTestContext failing;
+    TestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");
     PortCatalogue(failing.ctx).scan_ports();
     EXPECT_EQ(failing.ui.log, QStringList{"❌ Грешка при сканиране на портове: listing failed"});
@@ -138,7 +138,7 @@ TEST(PortCatalogue, ScanWithoutPortsAndWithAFailingListing) {
 }
 
 TEST(PortCatalogue, FixComNames) {
-    DeviceTestContext none;
+    TestContext none;
     PortCatalogue(none.ctx).fix_com_names();
     ASSERT_EQ(none.ui.dialogs.size(), 1u);
     EXPECT_EQ(none.ui.dialogs[0].kind, "warning");
@@ -146,7 +146,7 @@ TEST(PortCatalogue, FixComNames) {
     EXPECT_EQ(none.ui.dialogs[0].text, "Няма COM портове за поправяне!");
     EXPECT_TRUE(none.ui.log.isEmpty());
 
-    DeviceTestContext t;
+    TestContext t;
     t.state.actual_device_ids.set("COM3", 4);
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("SN12345678X")));
     t.serial.add_port(port_info("COM10"));
@@ -163,7 +163,7 @@ TEST(PortCatalogue, FixComNames) {
 }
 
 TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
-    DeviceTestContext t;
+    TestContext t;
     t.state.config["baud_rate"] = 115200;
     PortInfo second = port_info("COM10", "Arduino");
     second.pid = 0xFF;
@@ -172,9 +172,9 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
     third.device = cyrillic_com3;
     third.vid = 1027;  // no product ID
     ScriptedSerial::Station held;
-    held.open_error =
-        "could not open port: Permission error while locking the device "
-        "(PermissionError)";
+    held.open_error = SerialError(SerialErrorKind::busy_or_denied,
+                                  "could not open port: Permission error while locking the device "
+                                  "(PermissionError)");
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("FT1")));
     t.serial.add_port(second);
     t.serial.add_port(third, held);
@@ -202,7 +202,7 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
         "  Производител: N/A",
         "  VID:PID: N/A",
         "  Сериен номер: N/A",
-        "  ❌ Портът НЕ е достъпен: " + *held.open_error,
+        "  ❌ Портът НЕ е достъпен: " + held.open_error->message(),
         "\n" + QString(60, QLatin1Char('=')),
     };
     EXPECT_EQ(t.ui.log, expected);
@@ -216,7 +216,7 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
     EXPECT_FALSE(t.ui.progress_running);
     EXPECT_EQ(t.serial.open_links(), 0);
 
-    DeviceTestContext failing;
+    TestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");
     PortCatalogue(failing.ctx).diagnose_ports();
     EXPECT_EQ(failing.ui.log.last(), "❌ Грешка при диагностика: listing failed");

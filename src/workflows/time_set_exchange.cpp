@@ -1,4 +1,4 @@
-#include "devices/time_set_exchange.h"
+#include "workflows/time_set_exchange.h"
 
 #include <algorithm>
 #include <memory>
@@ -101,7 +101,7 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
         throw;
     } catch (const SerialError& error) {
         result.success = false;
-        result.error = classify_serial_failure(error.message(), com_port, attempt);
+        result.error = classify_serial_failure(error, com_port, attempt);
         log.add_result(QStringLiteral("   ❌ ") + result.error);
     } catch (const std::exception& error) {
         result.success = false;

@@ -1,24 +1,24 @@
-#include "devices/time_set_exchange.h"
+#include "workflows/time_set_exchange.h"
 
 #include <gtest/gtest.h>
 
-#include "device_test_context.h"
 #include "devices/station_protocol.h"
 #include "model/time_base.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
+#include "support/test_context.h"
 
 namespace vedrikon {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::answering_station;
-using testing::DeviceTestContext;
+using testing::TestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
 using testing::VirtualTime;
 
 // The command a station gets when the clock reads `at`.
-QString command_at(const DeviceTestContext& t, TimePoint at, int device_id) {
+QString command_at(const TestContext& t, TimePoint at, int device_id) {
     const VirtualTime then(at);
     return time_set_command_text(get_current_time_seconds(then), device_id,
                                  get_unix_time_2025(then, t.state.current_time_base()));
@@ -29,7 +29,7 @@ QStringList probe_calls(const QString& port) {
 }
 
 TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
-    DeviceTestContext t;
+    TestContext t;
     t.state.config["baud_rate"] = 115200;
     t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:13:1\r\n"));
     const TimePoint start = t.time.now();
@@ -67,7 +67,7 @@ TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
 }
 
 TEST(TimeSetExchange, BannerInTheSecondWaitIsShownButNotClassified) {
-    DeviceTestContext t;
+    TestContext t;
     t.serial.add_port(port_info("COM3"), ScriptedSerial::Station{});
     int waits = 0;
     t.sleeper.on_sleep = [&](std::chrono::milliseconds) {
@@ -109,7 +109,7 @@ TEST(TimeSetExchange, RepliesAStationMaySend) {
          "Device 99999999999999999999"},
     };
     for (const Case& c : cases) {
-        DeviceTestContext t;
+        TestContext t;
         t.serial.add_port(port_info("COM3"), answering_station(c.reply));
         const SyncResult result = sync_single_device(t.ctx, 13, "COM3");
         EXPECT_TRUE(t.ui.log.contains(c.shown)) << c.name;
@@ -132,13 +132,16 @@ TEST(TimeSetExchange, FailuresEndTheStepsAndStillClose) {
     ScriptedSerial::Station busy;
     busy.opens_before_failure = 1;  // the probe opens, the exchange's own open fails
     ScriptedSerial::Station write_timeout;
-    write_timeout.write_error = "Write timeout (TimeoutError)";
+    write_timeout.write_error =
+        SerialError(SerialErrorKind::timed_out, "Write timeout (TimeoutError)");
     ScriptedSerial::Station unplugged;
-    unplugged.waiting_error = "Input/output error (ResourceError)";
+    unplugged.waiting_error =
+        SerialError(SerialErrorKind::other, "Input/output error (ResourceError)");
     ScriptedSerial::Station close_fails = answering_station("EPOCH=1");
     close_fails.close_fails_from = 2;  // the probe's close works, the exchange's fails
     ScriptedSerial::Station flush_fails;
-    flush_fails.flush_error = "could not open port COM3: Access is denied.";
+    flush_fails.flush_error =
+        SerialError(SerialErrorKind::busy_or_denied, "could not open port COM3: Access is denied.");
 
     const Case cases[] = {
         {"not listed",
@@ -175,7 +178,7 @@ TEST(TimeSetExchange, FailuresEndTheStepsAndStillClose) {
          true},
     };
     for (const Case& c : cases) {
-        DeviceTestContext t;
+        TestContext t;
         t.serial.add_port(port_info("COM3"), c.station);
         const SyncResult result = sync_single_device(t.ctx, 13, c.port);
         const QStringList log = t.ui.log;
@@ -188,7 +191,7 @@ TEST(TimeSetExchange, FailuresEndTheStepsAndStillClose) {
 }
 
 TEST(TimeSetExchange, LookAlikeNameIsProbedOpenedAndReportedRepaired) {
-    DeviceTestContext t;
+    TestContext t;
     t.serial.add_port(port_info("COM3"), answering_station("EPOCH=1"));
     const SyncResult result =
         sync_single_device(t.ctx, 13, QStringLiteral(" \u0421\u041e\u041c3 "));
@@ -198,7 +201,7 @@ TEST(TimeSetExchange, LookAlikeNameIsProbedOpenedAndReportedRepaired) {
 }
 
 TEST(TimeSetExchange, NegativeSecondsSinceBaseKeepTheirSign) {
-    DeviceTestContext t;
+    TestContext t;
     t.state.set_time_base(*TimeBase::for_year(2030));
     t.serial.add_port(port_info("COM3"), answering_station("OK"));
     const SyncResult result = sync_single_device(t.ctx, 13, "COM3");
@@ -210,7 +213,7 @@ TEST(TimeSetExchange, NegativeSecondsSinceBaseKeepTheirSign) {
 }
 
 TEST(TimeSetExchange, RetriesSendTheTimeOfEachWriteAndReportTheLastAttempt) {
-    DeviceTestContext t;
+    TestContext t;
     t.serial.add_port(port_info("COM3"), ScriptedSerial::Station{});  // never answers
     const TimePoint start = t.time.now();
     ::testing::internal::CaptureStdout();
@@ -249,14 +252,14 @@ TEST(TimeSetExchange, RetriesSendTheTimeOfEachWriteAndReportTheLastAttempt) {
 
 TEST(TimeSetExchange, SuccessEndsTheRetriesAndACountBelowOneStillTriesOnce) {
     for (int retries : {3, 0, -4}) {
-        DeviceTestContext t;
+        TestContext t;
         t.state.max_retries = retries;
         t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:5:9"));
         const SyncResult result = sync_single_device_with_retry(t.ctx, 5, "COM3");
         EXPECT_TRUE(result.success) << retries;
         EXPECT_EQ(t.serial.calls().count("flush"), 1) << retries;
     }
-    DeviceTestContext silent;
+    TestContext silent;
     silent.state.max_retries = 0;
     silent.serial.add_port(port_info("COM3"), ScriptedSerial::Station{});
     const SyncResult result = sync_single_device_with_retry(silent.ctx, 5, "COM3");
@@ -266,7 +269,7 @@ TEST(TimeSetExchange, SuccessEndsTheRetriesAndACountBelowOneStillTriesOnce) {
 }
 
 TEST(TimeSetExchange, ShutdownDuringAWaitReleasesThePort) {
-    DeviceTestContext t;
+    TestContext t;
     t.serial.add_port(port_info("COM3"), answering_station("EPOCH=1"));
     t.sleeper.on_sleep = [](std::chrono::milliseconds d) {
         if (d == 3000ms) throw ShutdownRequested();

@@ -1,4 +1,4 @@
-#include "storage/settings_update.h"
+#include "workflows/settings_update.h"
 
 #include <QRegularExpression>
 

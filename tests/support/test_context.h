@@ -11,8 +11,9 @@
 namespace vedrikon::testing {
 
 // A complete operation context over scripted ports and virtual time, run inside a
-// scratch folder so that anything saved lands there.
-struct DeviceTestContext {
+// scratch folder so that anything saved lands there. Every wait goes through the sleeper,
+// which writes it among the serial calls as "sleep N".
+struct TestContext {
     WorkingFolder folder{WorkingFolder::with_data_folder};
     AppState state;
     RecordingUi ui;

@@ -1,23 +1,23 @@
-#include "devices/device_identification.h"
+#include "workflows/device_identification.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "device_test_context.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
+#include "support/test_context.h"
 
 namespace vedrikon {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::DeviceTestContext;
+using testing::TestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
 
 // Stations that speak after the discard (during the second 2 s wait) and answer GET_ID.
 struct Course {
-    DeviceTestContext t;
+    TestContext t;
     std::map<QString, QByteArray> after_discard;
     int long_waits = 0;
 
@@ -39,7 +39,7 @@ struct Course {
 
 TEST(DeviceIdentification, RunOverSeveralStations) {
     Course c;
-    DeviceTestContext& t = c.t;
+    TestContext& t = c.t;
     t.state.config["port_device_mapping"] = {{"COM99", 4}};
     t.state.actual_device_ids.set("COM8", 2);  // learned earlier; COM8 gives no ID now
     c.add("COM5", "WRITER_READY:5\r\nDevice ID: 7", "", QStringLiteral("SN5"));
@@ -47,9 +47,9 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
     c.add("COM7", "Device ID:11", "");
     c.add("COM8", "", "WRITER_READY:3");  // a banner in the GET_ID reply does not count
     ScriptedSerial::Station held;
-    held.open_error =
-        "could not open port COM9: Permission error while locking the device "
-        "(PermissionError)";
+    held.open_error = SerialError(SerialErrorKind::busy_or_denied,
+                                  "could not open port COM9: Permission error while locking the "
+                                  "device (PermissionError)");
     t.serial.add_port(port_info("COM9"), held);
     c.add("COM10", "Device ID: 3", "");
     c.add("COM11", "WRITER_READY:3", "");
@@ -99,7 +99,7 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
         "🔌 Порт: COM9",
         "   Сериен номер: N/A",
         "   VID:PID: 1027:24577",
-        "   ⚠️ Грешка при комуникация: " + *held.open_error,
+        "   ⚠️ Грешка при комуникация: " + held.open_error->message(),
         "",
         "🔌 Порт: COM10",
         "   Сериен номер: N/A",
@@ -202,7 +202,7 @@ TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
 
     Course unplugged;
     ScriptedSerial::Station gone;
-    gone.waiting_error = "Input/output error (ResourceError)";
+    gone.waiting_error = SerialError(SerialErrorKind::other, "Input/output error (ResourceError)");
     unplugged.t.serial.add_port(port_info("COM5"), gone);
     DeviceIdentification(unplugged.t.ctx).auto_discover_devices();
     EXPECT_TRUE(
@@ -212,7 +212,7 @@ TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
 }
 
 TEST(DeviceIdentification, NoListedPortAndAFailingListing) {
-    DeviceTestContext t;
+    TestContext t;
     t.ui.discovered_text = "previous run";
     t.state.discovered_devices[3] =
         DiscoveryRecord{"COM3", std::nullopt, "N/A", "auto_discover", 3};
@@ -227,7 +227,7 @@ TEST(DeviceIdentification, NoListedPortAndAFailingListing) {
     EXPECT_FALSE(t.ui.progress_running);
     EXPECT_FALSE(t.state.config.contains("port_device_mapping"));
 
-    DeviceTestContext failing;
+    TestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");
     DeviceIdentification(failing.ctx).auto_discover_devices();
     EXPECT_EQ(failing.ui.log.last(), "❌ Грешка при разпознаване: listing failed");
