@@ -24,15 +24,17 @@
 #include "seams/clock.h"
 #include "sim/demo_course.h"
 #include "support/database_rows.h"
+#include "support/fixed_clock_state.h"
 #include "support/recording_ui.h"
 #include "support/working_folder.h"
 
 namespace vedrikon::testing {
 namespace {
 
-// A station keeps whole seconds, so the time it was sent is up to a second behind the
-// computer's already; the serial latency of a loaded machine comes on top of that.
-constexpr double clock_tolerance_seconds = 1.5;
+// Each command is timed to arrive as the second it names begins. A pseudo-terminal passes
+// it on at once instead of in its transmission time, so a station reads that lead ahead
+// (some 30 ms at 9600 baud); a loaded machine's late wake-ups pull it back.
+constexpr double clock_tolerance_ms = 100.0;
 
 const QString finished_status = QStringLiteral("Статус: Синхронизацията завърши");
 
@@ -86,7 +88,7 @@ class DemoCourseWindowTest : public ::testing::Test {
 
     void open(const sim::CourseOptions& options) {
         course = std::make_unique<sim::DemoCourse>(options);
-        window = std::make_unique<VedrikonRealTime>(course->facility(), clock);
+        window = std::make_unique<VedrikonRealTime>(course->facility(), clock, clock_state);
         window->set_prompter(&ui);
     }
     void click(const char* name) {
@@ -127,6 +129,7 @@ class DemoCourseWindowTest : public ::testing::Test {
 
     testing::WorkingFolder folder;
     SystemClock clock;
+    FixedClockState clock_state;  // unknown: the log as on a computer that cannot tell
     RecordingUi ui;
     std::unique_ptr<sim::DemoCourse> course;
     std::unique_ptr<VedrikonRealTime> window;
@@ -143,9 +146,9 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
 
     // Every station's clock now follows the computer's.
     for (const int id : sim::course_station_ids()) {
-        const auto offset = course->station(id)->clock_offset_seconds();
-        ASSERT_TRUE(offset) << id;
-        EXPECT_LE(std::abs(*offset), clock_tolerance_seconds) << id;
+        const auto offset_ms = course->station(id)->clock_offset_ms();
+        ASSERT_TRUE(offset_ms) << id;
+        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id;
     }
 
     // One success per station, in route order.
@@ -218,9 +221,9 @@ TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) 
     EXPECT_EQ(sync_log_rows(), expected_rows);
     for (const int id : sim::course_station_ids()) {
         if (id == 2 || id == 6 || id == 10) continue;
-        const auto offset = course->station(id)->clock_offset_seconds();
-        ASSERT_TRUE(offset) << id;
-        EXPECT_LE(std::abs(*offset), clock_tolerance_seconds) << id;
+        const auto offset_ms = course->station(id)->clock_offset_ms();
+        ASSERT_TRUE(offset_ms) << id;
+        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id;
     }
 
     EXPECT_EQ(block_from(lines, QStringLiteral("Успешно синхронизирани устройства: 10"), 13),

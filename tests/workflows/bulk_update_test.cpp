@@ -54,6 +54,23 @@ TEST_F(BulkUpdateTest, OneAttemptPerStationAWaitAfterEachAndTheTimeOfEachSend) {
     EXPECT_FALSE(ui.progress_running);
 }
 
+// Right under the new time: whether that time follows a time source.
+TEST_F(BulkUpdateTest, TheHeadSaysWhetherTheComputersClockCanBeTrusted) {
+    add_station("COM1", confirming_station(), 1);
+    assign(1, "COM1");
+    for (const ClockStateCase& c : clock_state_cases()) {
+        ui.log.clear();
+        clock_state.answer = c.status;
+        update_all_devices_time(ctx);
+        ASSERT_GE(ui.log.size(), 4) << c.name;
+        EXPECT_TRUE(ui.log[2].startsWith("Ново време: ")) << c.name;
+        QStringList expected;
+        if (c.line) expected << *c.line;
+        expected << "\n[Device 1] [бл:4] Обновяване на времето...";
+        EXPECT_EQ(ui.log.mid(3, expected.size()), expected) << c.name;
+    }
+}
+
 TEST_F(BulkUpdateTest, NoSuccessIsOrangeAndNothingAssignedIsRefused) {
     update_all_devices_time(ctx);
     ASSERT_EQ(ui.dialogs.size(), 1u);

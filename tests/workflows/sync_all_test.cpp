@@ -4,6 +4,8 @@
 #include "model/time_base.h"
 #include "workflow_fixture.h"
 
+#include <QRegularExpression>
+
 namespace vedrikon::testing {
 namespace {
 
@@ -72,6 +74,24 @@ TEST_F(SyncAllTest, WalksTheRouteOrderAndPausesOnlyBetweenStations) {
     EXPECT_EQ(ui.progress_starts, 1);
     EXPECT_FALSE(ui.progress_running);
     EXPECT_EQ(serial.open_links(), 0);
+}
+
+// Right under the computer's start time: whether that time follows a time source.
+TEST_F(SyncAllTest, TheHeadSaysWhetherTheComputersClockCanBeTrusted) {
+    add_station("COM1", confirming_station(), 1);
+    assign(1, "COM1");
+    for (const ClockStateCase& c : clock_state_cases()) {
+        ui.log.clear();
+        clock_state.answer = c.status;
+        run();
+        const qsizetype start_time = ui.log.indexOf(QRegularExpression("^   Форматирано: "));
+        ASSERT_GE(start_time, 0) << c.name;
+        QStringList expected;
+        if (c.line) expected << *c.line;
+        expected << "📊 Брой разпределени устройства за синхронизация: 1";
+        EXPECT_EQ(ui.log.mid(start_time + 1, expected.size()), expected) << c.name;
+        EXPECT_EQ(ui.log.count(c.line.value_or("—")), c.line ? 1 : 0) << c.name;
+    }
 }
 
 TEST_F(SyncAllTest, SingleStationHasNoPause) {

@@ -18,11 +18,12 @@ class WorkersTest : public ::testing::Test {
 protected:
     RecordingUi ui;
     VirtualTime time;
+    FixedClockState clock_state;
     ScriptedSerial serial;
     AppState state;
     ConfigFile config_file{state};
     DeviceDatabase database{state, time};
-    AppContext ui_ctx{state, ui, ui, ui, time, time, serial, config_file, database};
+    AppContext ui_ctx{state, ui, ui, ui, time, time, clock_state, serial, config_file, database};
     QObject window;
     std::shared_ptr<UiGate> gate = std::make_shared<UiGate>(&window);
     Workers workers{ui_ctx, gate};

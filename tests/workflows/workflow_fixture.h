@@ -6,6 +6,7 @@
 #include "storage/device_database.h"
 #include "storage/sqlite_connection.h"
 #include "support/database_rows.h"
+#include "support/fixed_clock_state.h"
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
@@ -75,13 +76,34 @@ protected:
     AppState state;
     RecordingUi ui;
     VirtualTime time;
+    FixedClockState clock_state;
     ScriptedSerial serial;
     SleepRecorder sleeper{serial, time};  // waits appear among the serial calls as "sleep N"
     ConfigFile config_file{state};
     DeviceDatabase database{state, time};
-    AppContext ctx{state, ui, ui, ui, sleeper, time, serial, config_file, database};
+    AppContext ctx{state, ui, ui, ui, sleeper, time, clock_state, serial, config_file, database};
     InlineWorkers workers{ctx};
 };
+
+// The computer's clock states and the log line each gives (none when unknown).
+struct ClockStateCase {
+    const char* name;
+    ClockStatus status;
+    std::optional<QString> line;
+};
+inline std::vector<ClockStateCase> clock_state_cases() {
+    using namespace std::chrono_literals;
+    return {
+        {"synchronised",
+         {ClockSync::synchronised, 3ms},
+         QStringLiteral("🛰️ Часовникът на компютъра е синхронизиран с точно време (±3 ms)")},
+        {"unsynchronised",
+         {ClockSync::unsynchronised, std::nullopt},
+         QStringLiteral("⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — станциите "
+                        "ще получат неговото време")},
+        {"unknown", {ClockSync::unknown, std::nullopt}, std::nullopt},
+    };
+}
 
 // A station that confirms every time-set with the ID it was sent.
 inline ScriptedSerial::Station confirming_station() {
