@@ -4,21 +4,20 @@
 // coarse Qt timer the UI sleeper used before is measured beside them. Lateness is the
 // moment a wait returned minus the moment it was asked to end.
 
-#include "app/ui_sleeper.h"
-#include "bench_output.h"
-#include "seams/clock.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include "app/ui_sleeper.h"
+#include "bench_output.h"
+#include "seams/clock.h"
 
 namespace vedrikon::bench {
 namespace {
@@ -32,7 +31,7 @@ constexpr int rounds = 3;
 
 // The UI sleeper as it was: the event loop until a coarse timer fires.
 class CoarseUiSleeper final : public Sleeper {
-public:
+  public:
     void sleep_for(std::chrono::milliseconds duration) override {
         QEventLoop loop;
         QTimer::singleShot(duration, &loop, &QEventLoop::quit);
@@ -47,7 +46,8 @@ std::vector<double> lateness_of(Sleeper& sleeper) {
         for (const auto length : lengths) {
             const Steady::time_point target = Steady::now() + length;
             sleeper.sleep_for(length);
-            late.push_back(std::chrono::duration<double, std::milli>(Steady::now() - target).count());
+            late.push_back(
+                std::chrono::duration<double, std::milli>(Steady::now() - target).count());
         }
     }
     return late;
@@ -66,7 +66,7 @@ QJsonObject summary(std::vector<double> late) {
 
 // Spinning threads, one more than there are cores, for as long as the object lives.
 class BusyMachine {
-public:
+  public:
     BusyMachine() {
         const unsigned spinners = std::max(1u, std::thread::hardware_concurrency()) + 1;
         for (unsigned i = 0; i < spinners; ++i) {
@@ -81,7 +81,7 @@ public:
         for (auto& thread : threads_) thread.join();
     }
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };

@@ -98,8 +98,8 @@ VedrikonRealTime::VedrikonRealTime(SerialFacility& serial, const Clock& clock,
       clock_state_(clock_state),
       config_file_(state_),
       database_(state_, clock_),
-      context_{state_,  *this,        *this,   *this,        ui_sleeper_,
-               clock_,  clock_state_, serial_, config_file_, database_},
+      context_{state_, *this,        *this,   *this,        ui_sleeper_,
+               clock_, clock_state_, serial_, config_file_, database_},
       ui_gate_(std::make_shared<UiGate>(this)) {
     setWindowTitle(QStringLiteral("🔧 Ведрикон v3.0 (Реално време)"));
     resize(1280, 620);

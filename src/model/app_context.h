@@ -12,8 +12,9 @@ class ConfigFile;
 class DeviceDatabase;
 
 // Everything an operation works with: the state, the operator UI it reports to, time
-// (and whether the computer's clock can be trusted), the serial ports and the two stores. The window builds one for the UI thread; a worker
-// gets a copy whose reporter, view and sleeper are its own (posting to the window).
+// (and whether the computer's clock can be trusted), the serial ports and the two
+// stores. The window builds one for the UI thread; a worker gets a copy whose reporter,
+// view and sleeper are its own (posting to the window).
 struct AppContext {
     AppState& state;
     Reporter& reporter;

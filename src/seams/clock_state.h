@@ -19,7 +19,7 @@ struct ClockStatus {
 // Where the clock's status comes from. Answering never blocks and never fails: what
 // cannot be found out is `unknown`.
 class SystemClockState {
-public:
+  public:
     virtual ~SystemClockState() = default;
     virtual ClockStatus status() const = 0;
 };
@@ -29,7 +29,7 @@ public:
 // date. On Windows `unknown`: the time service's state is only reachable through
 // w32tm or an undocumented library call, neither of which is fit to ask from here.
 class KernelClockState final : public SystemClockState {
-public:
+  public:
     ClockStatus status() const override;
 };
 

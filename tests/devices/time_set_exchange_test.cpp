@@ -87,9 +87,9 @@ TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
         const char* name;
         int baud_rate;
         TimePoint read_at;
-        Ms lead;            // 28 (24) bytes × 10 / baud + 2 ms
-        long wait_ms;       // the added wait, whole milliseconds rounded down
-        TimePoint named;    // S
+        Ms lead;          // 28 (24) bytes × 10 / baud + 2 ms
+        long wait_ms;     // the added wait, whole milliseconds rounded down
+        TimePoint named;  // S
     };
     const Case cases[] = {
         {"on a second's start", 9600, second, Ms(31.1667), 968, second + 1s},
@@ -98,8 +98,7 @@ TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
         {"just before the send instant", 9600, second + 968ms, Ms(31.1667), 0, second + 1s},
         {"just after the send instant", 9600, second + 969ms, Ms(31.1667), 999, second + 2s},
         {"1200 baud, in time", 1200, second + 500ms, Ms(235.3333), 264, second + 1s},
-        {"1200 baud, too late for the next", 1200, second + 800ms, Ms(235.3333), 964,
-         second + 2s},
+        {"1200 baud, too late for the next", 1200, second + 800ms, Ms(235.3333), 964, second + 2s},
         {"115200 baud", 115200, second, Ms(4.4306), 995, second + 1s},
         {"midnight's shorter command", 9600, midnight - 30ms, Ms(27.0), 3, midnight},
     };

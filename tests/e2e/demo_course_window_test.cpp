@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -129,13 +130,14 @@ class DemoCourseWindowTest : public ::testing::Test {
 
     testing::WorkingFolder folder;
     SystemClock clock;
-    FixedClockState clock_state;  // unknown: the log as on a computer that cannot tell
+    FixedClockState clock_state;  // unknown unless a test sets it
     RecordingUi ui;
     std::unique_ptr<sim::DemoCourse> course;
     std::unique_ptr<VedrikonRealTime> window;
 };
 
 TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
+    clock_state.answer = {ClockSync::unsynchronised, std::nullopt};
     open(full_course());
     click("scan_ports");
     click("auto_discover_devices");
@@ -150,6 +152,16 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
         ASSERT_TRUE(offset_ms) << id;
         EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id;
     }
+
+    // Under the computer's start time: that the stations get an untrusted time.
+    const auto start_time = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.trimmed().startsWith(QStringLiteral("Форматирано: "));
+    });
+    ASSERT_NE(start_time, lines.end());
+    ASSERT_NE(start_time + 1, lines.end());
+    EXPECT_EQ(*(start_time + 1),
+              QStringLiteral("⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — "
+                             "станциите ще получат неговото време"));
 
     // One success per station, in route order.
     QStringList expected_rows;

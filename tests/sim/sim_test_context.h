@@ -28,7 +28,7 @@ struct SimTestContext {
     sim::DemoCourse course;
     ConfigFile config_file{state};
     DeviceDatabase database{state, clock};
-    AppContext ctx{state,  ui,           ui, ui, sleeper, clock, clock_state, course.facility(),
+    AppContext ctx{state,       ui,      ui, ui, sleeper, clock, clock_state, course.facility(),
                    config_file, database};
 };
 

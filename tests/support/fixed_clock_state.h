@@ -6,7 +6,7 @@ namespace vedrikon::testing {
 
 // The computer's clock state as a test sets it; unknown (nothing shown) unless set.
 class FixedClockState final : public SystemClockState {
-public:
+  public:
     ClockStatus status() const override { return answer; }
     ClockStatus answer;
 };

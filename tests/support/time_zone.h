@@ -11,7 +11,7 @@ inline constexpr const char* zone_utc = "UTC0";
 
 // Sets the process's local time zone for the lifetime of the object.
 class TimeZone {
-public:
+  public:
     explicit TimeZone(const char* rule) {
         if (const char* old = std::getenv("TZ")) saved_ = old;
         setenv("TZ", rule, 1);
@@ -24,7 +24,7 @@ public:
     TimeZone(const TimeZone&) = delete;
     TimeZone& operator=(const TimeZone&) = delete;
 
-private:
+  private:
     std::string saved_;
 };
 

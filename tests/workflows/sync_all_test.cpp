@@ -102,8 +102,8 @@ TEST_F(SyncAllTest, SingleStationHasNoPause) {
     EXPECT_FALSE(serial.calls().contains("sleep 2000"));
 }
 
-// The lines of a station show the values of the command it was sent, read as it was
-// written, not before the waits that precede the write.
+// The lines of a station show the values of the command it was sent (the second it
+// arrives at), not those read before the waits that precede the write.
 TEST_F(SyncAllTest, StationLinesShowTheValuesActuallySent) {
     add_station("COM7", confirming_station(), 7);
     add_station("COM9", confirming_station(), 5);
