@@ -1,5 +1,8 @@
 #include "devices/time_set_timing.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace vedrikon {
 
 std::chrono::nanoseconds line_lead(qsizetype bytes, int baud_rate) {

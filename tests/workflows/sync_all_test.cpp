@@ -54,11 +54,12 @@ TEST_F(SyncAllTest, WalksTheRouteOrderAndPausesOnlyBetweenStations) {
     EXPECT_EQ(workers.started, 1);
     EXPECT_EQ(calls_starting("write").size(), 3);
     EXPECT_EQ(exchange_ports(), (QStringList{"COM13", "COM5", "COM15"}));
-    // Each exchange waits 1 + 1 + 3 s; the 2 s pause comes between stations only.
+    // Each exchange waits 1 + 1 s, then until its command's second less the line's lead
+    // (28 bytes to 13 and 15, 27 to 5), then 3 s; the 2 s pause comes between stations only.
     EXPECT_EQ(calls_starting("sleep"),
-              (QStringList{"sleep 1000", "sleep 1000", "sleep 3000", "sleep 2000",
-                           "sleep 1000", "sleep 1000", "sleep 3000", "sleep 2000",
-                           "sleep 1000", "sleep 1000", "sleep 3000"}));
+              (QStringList{"sleep 1000", "sleep 1000", "sleep 968", "sleep 3000", "sleep 2000",
+                           "sleep 1000", "sleep 1000", "sleep 1", "sleep 3000", "sleep 2000",
+                           "sleep 1000", "sleep 1000", "sleep 999", "sleep 3000"}));
     EXPECT_EQ(ui.log.count("   ⏱️ Пауза 2 секунди преди следващото устройство..."), 2);
     EXPECT_EQ(statuses_text(),
               (QStringList{"Започва синхронизация... / blue",
@@ -84,7 +85,7 @@ TEST_F(SyncAllTest, TheHeadSaysWhetherTheComputersClockCanBeTrusted) {
         ui.log.clear();
         clock_state.answer = c.status;
         run();
-        const qsizetype start_time = ui.log.indexOf(QRegularExpression("^   Форматирано: "));
+        const qsizetype start_time = ui.log.indexOf(QRegularExpression("   Форматирано: .*"));
         ASSERT_GE(start_time, 0) << c.name;
         QStringList expected;
         if (c.line) expected << *c.line;
