@@ -5,9 +5,8 @@ namespace vedrikon {
 std::optional<QString> clock_status_line(const ClockStatus& status) {
     switch (status.sync) {
         case ClockSync::synchronised: {
-            QString line = QStringLiteral(
-                "🛰️ Часовникът на компютъра е синхронизиран с точно "
-                "време");
+            QString line =
+                QStringLiteral("🛰️ Часовникът на компютъра е синхронизиран с точно време");
             if (status.estimated_error) {
                 line += QStringLiteral(" (±%1 ms)").arg(status.estimated_error->count());
             }
@@ -15,9 +14,8 @@ std::optional<QString> clock_status_line(const ClockStatus& status) {
         }
         case ClockSync::unsynchronised:
             return QStringLiteral(
-                "⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — станциите "
-                "ще "
-                "получат неговото време");
+                "⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — "
+                "станциите ще получат неговото време");
         case ClockSync::unknown:
             break;
     }
