@@ -52,6 +52,17 @@ void wait_until(const AppContext& ctx, TimePoint instant) {
     ctx.sleeper.sleep_for(std::max(remaining, std::chrono::milliseconds::zero()));
 }
 
+// Waits until the send instant of the next whole second the command can still arrive at
+// the start of, and returns what to send then. A wake-up later than the tolerance plans
+// again for the following second.
+PlannedSend wait_for_send_instant(const AppContext& ctx, int device_id, int baud_rate) {
+    for (;;) {
+        const PlannedSend planned = plan_send(ctx, device_id, baud_rate);
+        wait_until(ctx, planned.send_at);
+        if (ctx.clock.now() - planned.send_at <= late_wake_tolerance) return planned;
+    }
+}
+
 // Closes the port if it is still open; the closing line only when that succeeded.
 void close_link(std::unique_ptr<SerialLink>& link, Reporter* reporter) {
     if (!link) return;
@@ -100,17 +111,17 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
         // the line's jitter of this computer, not up to a second behind. The settle waits
         // above stay minimums; this adds less than a second. The clock is read after them
         // (and anew on every attempt), so the station gets the time of sending.
-        const PlannedSend planned = plan_send(ctx, device_id, settings.baud_rate);
+        const PlannedSend planned = wait_for_send_instant(ctx, device_id, settings.baud_rate);
         const SentTime sent = planned.values;
+        result.sent = sent;
+        // Only queueing a log line (and the debug line) stands between the wake-up and the
+        // write: microseconds.
         const QString command_text =
             time_set_command_text(sent.time_seconds, device_id, sent.unix_time);
         log.add_result(QStringLiteral("   📤 Изпращане: ") + command_text);
         if (ctx.state.debug_mode) {
             console_out(QStringLiteral("DEBUG: Изпращане на %1 на %2").arg(command_text, com_port));
         }
-        result.sent = sent;
-        // Nothing but the write follows the wait: anything in between would make it late.
-        wait_until(ctx, planned.send_at);
         send_command(*link, planned.command);
 
         log.add_result(QStringLiteral("   ⏳ Чакане за отговор..."));

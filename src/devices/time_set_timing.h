@@ -12,6 +12,11 @@ namespace vedrikon {
 // next USB frame, the adapter's own buffering).
 inline constexpr std::chrono::milliseconds adapter_allowance{2};
 
+// How late a wake-up before a time-set may be and the command still go out: a thread
+// starved on a busy machine can wake tens of milliseconds late, which would leave the
+// station that much behind, so such a command goes for the second after instead.
+inline constexpr std::chrono::milliseconds late_wake_tolerance{5};
+
 // The time from starting to write `bytes` until the last of them has reached the
 // station: 10 bits a byte (start, 8 data, stop) at `baud_rate`, plus the adapter's
 // allowance. A baud rate below 1 (the port will refuse it) counts the allowance only.

@@ -139,6 +139,47 @@ TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
     }
 }
 
+// A wake-up more than 5 ms late (a starved thread) would leave the station that much
+// behind: the command goes for the second after instead, announced and recorded as such.
+TEST(TimeSetExchange, AWakeUpTooLateGoesForTheNextSecond) {
+    const TimeZone utc(zone_utc);
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds woke_late;
+        QStringList waits_then_write;  // from the clock reading on; {S} is the named second
+        int named;                     // seconds after the reading
+    };
+    const Case cases[] = {
+        {"4 ms late: sent", 4ms, {"sleep 968", "write {S}"}, 1},
+        {"40 ms late: the next second", 40ms, {"sleep 968", "sleep 960", "write {S}"}, 2},
+    };
+    for (const Case& c : cases) {
+        DeviceTestContext t;  // 9600 baud; the clock is read on a whole second
+        const TimePoint read_at = t.time.now() + 2s;
+        t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:13:1\r\n"));
+        int waits = 0;
+        t.sleeper.on_sleep = [&](std::chrono::milliseconds) {
+            if (++waits == 3) t.time.advance(c.woke_late);  // the first alignment wait
+        };
+
+        const SyncResult result = sync_single_device(t.ctx, 13, "COM3");
+
+        const QString command = command_at(t, read_at + std::chrono::seconds(c.named), 13);
+        QStringList expected;
+        for (const QString& call : c.waits_then_write)
+            expected << QString(call).replace("{S}", command + "\r\n");
+        const QStringList calls = t.serial.calls();
+        const qsizetype read = calls.indexOf("waiting 0");
+        ASSERT_GE(read, 0) << c.name;
+        EXPECT_EQ(calls.mid(read + 1, expected.size()), expected) << c.name;
+        EXPECT_EQ(t.ui.log.filter("📤").join('|'), "   📤 Изпращане: " + command) << c.name;
+        ASSERT_TRUE(result.sent) << c.name;
+        EXPECT_EQ(result.sent->time_seconds,
+                  get_current_time_seconds(VirtualTime(read_at + std::chrono::seconds(c.named))))
+            << c.name;
+    }
+}
+
 TEST(TimeSetExchange, BannerInTheSecondWaitIsShownButNotClassified) {
     DeviceTestContext t;
     t.serial.add_port(port_info("COM3"), ScriptedSerial::Station{});

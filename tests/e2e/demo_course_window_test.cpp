@@ -150,7 +150,7 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
     for (const int id : sim::course_station_ids()) {
         const auto offset_ms = course->station(id)->clock_offset_ms();
         ASSERT_TRUE(offset_ms) << id;
-        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id;
+        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id << ": " << *offset_ms << " ms";
     }
 
     // Under the computer's start time: that the stations get an untrusted time.
@@ -235,7 +235,7 @@ TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) 
         if (id == 2 || id == 6 || id == 10) continue;
         const auto offset_ms = course->station(id)->clock_offset_ms();
         ASSERT_TRUE(offset_ms) << id;
-        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id;
+        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id << ": " << *offset_ms << " ms";
     }
 
     EXPECT_EQ(block_from(lines, QStringLiteral("Успешно синхронизирани устройства: 10"), 13),

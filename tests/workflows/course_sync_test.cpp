@@ -49,7 +49,7 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
     for (const int id : {13, 7, 4, 15}) {
         const auto offset_ms = t.course.station(id)->clock_offset_ms();
         ASSERT_TRUE(offset_ms) << id;
-        EXPECT_LE(std::abs(*offset_ms), 100.0) << id;
+        EXPECT_LE(std::abs(*offset_ms), 100.0) << id << ": " << *offset_ms << " ms";
     }
 }
 
