@@ -110,26 +110,60 @@ def bench_export(build, repeats=5):
 def bench_sync(build):
     exe = build / "bench" / "vedrikon_bench_sync"
     with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
-        f, _ = run_program(exe, cwd, timeout=600)
-    over = f["overhead_percent"]
-    print(f"sync all over {f['stations']} simulated stations: {f['wall_s']:.2f} s against the "
-          f"{f['floor_s']:.0f} s floor ({over:+.2f} %)")
+        f, _ = run_program(exe, cwd, timeout=900)
+    stations = f["stations"]
+    # Each command waits for the start of its second: up to 1 s more per station.
+    limit = f["floor_s"] + stations * 1.0
+    added = f["added_wait_per_station_s"]
+    beyond_waits = f["wall_s"] - f["waited_s"]
+    print(f"sync all over {stations} simulated stations: {f['wall_s']:.2f} s against the "
+          f"{f['floor_s']:.0f} s floor of fixed waits ({f['overhead_percent']:+.2f} %), limit "
+          f"{limit:.0f} s; waits to each command's second {added:.3f} s per station on average; "
+          f"{beyond_waits:.2f} s beyond all waits")
     result = {
-        "sync_all_wall_s": figure(round(f["wall_s"], 3), None, "s", True,
+        "sync_all_wall_s": figure(round(f["wall_s"], 3), f"<= {limit:.0f}", "s",
+                                  f["wall_s"] <= limit,
                                   "the synchronise-all worker over 13 simulated stations on "
                                   "pseudo-terminals, real waits"),
         "sync_all_floor_s": figure(f["floor_s"], None, "s", True, "13 x 5 s + 12 x 2 s"),
-        "sync_all_overhead_percent": figure(round(over, 3), "<= 1", "%", over <= 1),
+        "sync_all_overhead_percent": figure(round(f["overhead_percent"], 3), None, "%", True,
+                                            "above the floor of fixed waits, alignment included"),
+        "sync_all_added_wait_per_station_s": figure(round(added, 3), "< 1", "s", 0 <= added < 1,
+                                                    "average wait for the start of each "
+                                                    "command's second"),
+        "sync_all_beyond_waits_s": figure(round(beyond_waits, 3), None, "s", True,
+                                          "listing, opening and closing ports, writing"),
     }
     for workflow, c in f["clocks"].items():
         every = c["clocks_set"] == c["stations"]
-        print(f"station clocks after {workflow}: max |offset| {c['max_s']:.3f} s, "
-              f"median {c['median_s']:.3f} s, {c['clocks_set']}/{c['stations']} clocks set")
-        result[f"{workflow}_clock_offset_max_s"] = figure(round(c["max_s"], 3), "< 1", "s",
-                                                          every and 0 <= c["max_s"] < 1)
-        result[f"{workflow}_clock_offset_median_s"] = figure(round(c["median_s"], 3), "< 1", "s",
-                                                             every and c["median_s"] < 1)
+        print(f"station clocks after {workflow}: max |offset| {c['max_ms']:.1f} ms, "
+              f"median {c['median_ms']:.1f} ms, {c['clocks_set']}/{c['stations']} clocks set "
+              f"(a pseudo-terminal delivers at once: stations read about the line's lead ahead)")
+        result[f"{workflow}_clock_offset_max_ms"] = figure(round(c["max_ms"], 1), "< 50", "ms",
+                                                           every and 0 <= c["max_ms"] < 50)
+        result[f"{workflow}_clock_offset_median_ms"] = figure(round(c["median_ms"], 1), "< 50",
+                                                              "ms", every and c["median_ms"] < 50)
         result[f"{workflow}_per_station"] = c["per_station"]
+    return result
+
+
+def bench_wake(build):
+    exe = build / "bench" / "vedrikon_bench_wake"
+    with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
+        f, _ = run_program(exe, cwd, timeout=600)
+    result = {}
+    for machine_state in ("idle", "loaded"):
+        for sleeper, w in f[machine_state].items():
+            print(f"wake-up lateness, {machine_state} machine, {sleeper}: median "
+                  f"{w['median_ms']:.2f} ms, 90th percentile {w['p90_ms']:.2f} ms, "
+                  f"max {w['max_ms']:.2f} ms over {w['waits']} waits")
+            precise = sleeper != "coarse_qt_timer"
+            result[f"{machine_state}_{sleeper}_late_max_ms"] = figure(
+                round(w["max_ms"], 2), "< 5" if precise else None, "ms",
+                w["max_ms"] < 5 if precise else True,
+                "the sleeper used before, for comparison" if not precise else None)
+            result[f"{machine_state}_{sleeper}_late_median_ms"] = figure(
+                round(w["median_ms"], 2), None, "ms", True)
     return result
 
 
@@ -137,6 +171,7 @@ BENCHMARKS = {
     "startup_log": bench_startup,
     "export": bench_export,
     "sync": bench_sync,
+    "wake": bench_wake,
 }
 
 

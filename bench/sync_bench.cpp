@@ -1,11 +1,15 @@
 // The synchronisation workflows over the thirteen simulated stations of the demo course,
 // on pseudo-terminals through the real Qt serial code, with real waits: single sync of
 // the start station, the synchronise-all worker's walk (timed against the floor of its
-// fixed waits) and the bulk update; after each, every station's clock against the
-// computer's.
+// fixed waits, with the waits that time each command to its second counted apart) and
+// the bulk update with the UI thread's sleeper; after each, every station's clock
+// against the computer's, in milliseconds. A pseudo-terminal passes a command on at once
+// where a serial line takes its transmission time, so a station reads about the line's
+// lead ahead (some 30 ms at 9600 baud).
 
 #include "bench_output.h"
 #include "model/app_context.h"
+#include "app/ui_sleeper.h"
 #include "model/roster.h"
 #include "sim/demo_course.h"
 #include "sim/simulated_station.h"
@@ -51,6 +55,22 @@ public:
     void set_single_device_info(const QString&, const QString&) override {}
 };
 
+// Passes every wait on and adds up how long they were asked to be.
+class TallyingSleeper final : public Sleeper {
+public:
+    explicit TallyingSleeper(Sleeper& inner) : inner_(inner) {}
+    void sleep_for(std::chrono::milliseconds duration) override {
+        total_ += duration;
+        inner_.sleep_for(duration);
+    }
+    std::chrono::milliseconds total() const { return total_; }
+    void reset() { total_ = {}; }
+
+private:
+    Sleeper& inner_;
+    std::chrono::milliseconds total_{0};
+};
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -71,11 +91,14 @@ int main(int argc, char** argv) {
     AppState state;
     QuietUi ui;
     SystemClock clock;
-    WorkerSleeper sleeper;
+    KernelClockState clock_state;
+    WorkerSleeper worker_sleeper;
+    TallyingSleeper sleeper(worker_sleeper);
     ConfigFile config_file(state);
     DeviceDatabase database(state, clock);
     database.setup_database(ui);
-    const AppContext ctx{state, ui, ui, ui, sleeper, clock, course.facility(), config_file, database};
+    const AppContext ctx{state, ui,          ui,       ui,          sleeper,
+                         clock, clock_state, course.facility(), config_file, database};
 
     std::vector<int> route;
     for (int id : all_devices) {
@@ -88,20 +111,20 @@ int main(int argc, char** argv) {
         std::vector<double> offsets;
         QJsonArray per_station;
         for (int id : stations) {
-            const auto offset = course.station(id)->clock_offset_seconds();
+            const auto offset_ms = course.station(id)->clock_offset_ms();
             QJsonObject station;
             station["id"] = id;
-            if (offset) {
-                offsets.push_back(std::abs(*offset));
-                station["offset_s"] = *offset;
+            if (offset_ms) {
+                offsets.push_back(std::abs(*offset_ms));
+                station["offset_ms"] = *offset_ms;
             }
             per_station.append(station);
         }
         QJsonObject result;
         result["clocks_set"] = static_cast<int>(offsets.size());
         result["stations"] = static_cast<int>(stations.size());
-        result["max_s"] = offsets.empty() ? -1 : *std::max_element(offsets.begin(), offsets.end());
-        result["median_s"] = median(offsets);
+        result["max_ms"] = offsets.empty() ? -1 : *std::max_element(offsets.begin(), offsets.end());
+        result["median_ms"] = median(offsets);
         result["per_station"] = per_station;
         return std::pair{workflow, result};
     };
@@ -118,17 +141,22 @@ int main(int argc, char** argv) {
 
     // Sync all: the worker's walk, timed against the floor of its fixed waits.
     QElapsedTimer walk;
+    sleeper.reset();
     walk.start();
     perform_sync_thread(ctx);
     const double wall = walk.nsecsElapsed() / 1e9;
     const double floor = route.size() * 5.0 + (route.size() - 1) * 2.0;
+    // Every wait beyond the fixed ones is the wait that times a command to its second.
+    const double waited = std::chrono::duration<double>(sleeper.total()).count();
+    const double added_wait_per_station = (waited - floor) / static_cast<double>(route.size());
     {
         auto [name, result] = clock_figures(QStringLiteral("sync_all"), route);
         clocks[name] = result;
     }
 
-    // The bulk update, on the UI thread's path.
-    update_all_devices_time(ctx);
+    // The bulk update, on the UI thread's path with its sleeper.
+    UiSleeper ui_sleeper;
+    update_all_devices_time(ctx.with_worker_ui(ui, ui, ui_sleeper));
     {
         auto [name, result] = clock_figures(QStringLiteral("bulk_update"), route);
         clocks[name] = result;
@@ -138,6 +166,8 @@ int main(int argc, char** argv) {
     figures["wall_s"] = wall;
     figures["floor_s"] = floor;
     figures["overhead_percent"] = (wall - floor) / floor * 100.0;
+    figures["waited_s"] = waited;
+    figures["added_wait_per_station_s"] = added_wait_per_station;
     figures["clocks"] = clocks;
     write_figures(figures);
     return 0;

@@ -34,9 +34,10 @@ int run_application(int argc, char** argv, SerialFacility& serial) {
     prepare_application(app);
 
     static SystemClock clock;
+    static KernelClockState clock_state;
     VedrikonRealTime* window = nullptr;
     try {
-        window = new VedrikonRealTime(serial, clock);
+        window = new VedrikonRealTime(serial, clock, clock_state);
     } catch (const std::exception& error) {
         console_err(QStringLiteral("Грешка при стартиране: ") + QString::fromUtf8(error.what()));
         return 1;

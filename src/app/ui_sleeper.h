@@ -6,7 +6,8 @@ namespace vedrikon {
 
 // The waits of operations that run on the UI thread. The operation still blocks the
 // operator (clicks and key presses wait until it returns), but while it sleeps the window
-// repaints, the clock ticks and posted log lines appear.
+// repaints, the clock ticks and posted log lines appear. The last stretch of each wait is
+// slept without the event loop, so the wait ends on time.
 class UiSleeper final : public Sleeper {
 public:
     void sleep_for(std::chrono::milliseconds duration) override;

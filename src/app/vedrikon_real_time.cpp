@@ -1,6 +1,7 @@
 #include "app/vedrikon_real_time.h"
 
 #include "app/results_log_view.h"
+#include "model/clock_status_text.h"
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "model/time_base.h"
@@ -103,13 +104,16 @@ QString status_style(const QString& color) { return QStringLiteral("color: %1;")
 
 }  // namespace
 
-VedrikonRealTime::VedrikonRealTime(SerialFacility& serial, const Clock& clock, QWidget* parent)
+VedrikonRealTime::VedrikonRealTime(SerialFacility& serial, const Clock& clock,
+                                   const SystemClockState& clock_state, QWidget* parent)
     : QMainWindow(parent),
       serial_(serial),
       clock_(clock),
+      clock_state_(clock_state),
       config_file_(state_),
       database_(state_, clock_),
-      context_{state_, *this, *this, *this, ui_sleeper_, clock_, serial_, config_file_, database_},
+      context_{state_, *this,        *this,   *this,        ui_sleeper_,
+               clock_, clock_state_, serial_, config_file_, database_},
       ui_gate_(std::make_shared<UiGate>(this)) {
     setWindowTitle(QStringLiteral("🔧 Ведрикон v3.0 (Реално време)"));
     resize(1280, 620);
@@ -513,6 +517,7 @@ void VedrikonRealTime::update_time_display() {
 
 void VedrikonRealTime::show_welcome_message() {
     for (const QString& line : welcome_message_lines()) add_result(line);
+    report_clock_status(*this, clock_state_);
     load_statistics();
 }
 

@@ -36,7 +36,8 @@ class VedrikonRealTime : public QMainWindow, public Reporter, public Prompter, p
 public:
     // Runs the start-up sequence. Throws when a working folder cannot be created, before
     // the window is shown.
-    VedrikonRealTime(SerialFacility& serial, const Clock& clock, QWidget* parent = nullptr);
+    VedrikonRealTime(SerialFacility& serial, const Clock& clock,
+                     const SystemClockState& clock_state, QWidget* parent = nullptr);
     ~VedrikonRealTime() override;
 
     // Reporter
@@ -133,6 +134,7 @@ private:
     AppState state_;
     SerialFacility& serial_;
     const Clock& clock_;
+    const SystemClockState& clock_state_;
     UiSleeper ui_sleeper_;
     ConfigFile config_file_;
     DeviceDatabase database_;

@@ -1,12 +1,28 @@
 #include "seams/clock.h"
 
+#include <thread>
+
 namespace vedrikon {
 
+void sleep_precisely_until(SteadyPoint deadline) {
+#ifdef _WIN32
+    while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+#else
+    std::this_thread::sleep_until(deadline);
+#endif
+}
+
 void WorkerSleeper::sleep_for(std::chrono::milliseconds duration) {
-    std::unique_lock lock(mutex_);
-    if (wake_.wait_for(lock, duration, [this] { return shutdown_.load(); })) {
-        throw ShutdownRequested();
+    const SteadyPoint deadline = std::chrono::steady_clock::now() + duration;
+    {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_until(lock, deadline - precise_stretch,
+                             [this] { return shutdown_.load(); })) {
+            throw ShutdownRequested();
+        }
     }
+    sleep_precisely_until(deadline);
+    if (shutdown_) throw ShutdownRequested();
 }
 
 void WorkerSleeper::request_shutdown() {

@@ -16,7 +16,8 @@ public:
     virtual TimePoint now() const = 0;
 };
 
-// Every fixed wait of the program goes through a sleeper.
+// Every wait of the program goes through a sleeper. A wait ends within a millisecond or
+// so of its length, on a loaded machine too: time-set commands are timed with them.
 class Sleeper {
 public:
     virtual ~Sleeper() = default;
@@ -35,7 +36,21 @@ public:
     const char* what() const noexcept override { return "shutdown requested"; }
 };
 
-// Sleeps of worker threads: a plain timed wait that `request_shutdown` ends early.
+// The last stretch of every real wait: the sleepers stop answering other things (a
+// shutdown, the event loop) this long before the end and sleep it out precisely, since
+// timed waits that also listen for something may end late (an event handler runs over,
+// Windows wakes them on its 15.6 ms timer tick).
+inline constexpr std::chrono::milliseconds precise_stretch{20};
+
+using SteadyPoint = std::chrono::steady_clock::time_point;
+
+// Returns at `deadline`, as close as the system allows: on Linux one sleep on the
+// kernel's high-resolution timers; on Windows, whose sleeps end on the timer tick, by
+// yielding until then (callers keep that to the last precise_stretch).
+void sleep_precisely_until(SteadyPoint deadline);
+
+// Sleeps of worker threads: a timed wait that `request_shutdown` ends early, finished
+// precisely.
 class WorkerSleeper final : public Sleeper {
 public:
     void sleep_for(std::chrono::milliseconds duration) override;

@@ -127,10 +127,10 @@ std::optional<StationClock> SimulatedStation::clock() const {
     return shared_->firmware.clock();
 }
 
-std::optional<double> SimulatedStation::clock_offset_seconds() const {
+std::optional<double> SimulatedStation::clock_offset_ms() const {
     const auto station_clock = clock();
     if (!station_clock) return std::nullopt;
-    return station_clock->offset_from_local_time(std::chrono::system_clock::now());
+    return station_clock->offset_from_local_time(std::chrono::system_clock::now()) * 1000.0;
 }
 
 void SimulatedStation::run() {

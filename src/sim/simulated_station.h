@@ -42,8 +42,12 @@ class SimulatedStation {
     QByteArray received() const;
     // The clock set by the last accepted time-set command, if any.
     std::optional<StationClock> clock() const;
-    // How far the station's clock is from the computer's local time now, in seconds.
-    std::optional<double> clock_offset_seconds() const;
+    // How far the station's clock is from the computer's local time now, in milliseconds
+    // (positive: the station is ahead). Its second began when the last byte of the
+    // time-set command arrived. A pseudo-terminal passes bytes on at once, where a serial
+    // line takes their transmission time, so a command timed for the line arrives early
+    // here and the station reads about that lead ahead (some 30 ms at 9600 baud).
+    std::optional<double> clock_offset_ms() const;
 
   private:
     struct Shared;

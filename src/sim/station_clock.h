@@ -7,7 +7,10 @@
 namespace vedrikon::sim {
 
 // The clock a station was given by its last accepted time-set command: the two values and
-// the moment they arrived. From then on it runs with the computer's clock.
+// the moment the command's last byte arrived. Writing the seconds restarts the station's
+// second (as a real-time clock chip's divider restarts when its seconds register is
+// written), so its sub-second phase dates from that moment. From then on it runs with the
+// computer's clock.
 struct StationClock {
     int seconds_of_day = 0;
     std::int64_t unix_time = 0;

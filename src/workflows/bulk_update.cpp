@@ -1,5 +1,6 @@
 #include "workflows/bulk_update.h"
 
+#include "model/clock_status_text.h"
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "model/time_base.h"
@@ -21,8 +22,8 @@ void update_all_devices_time(const AppContext& ctx) {
     out.set_status(QStringLiteral("Обновяване на времето..."), QStringLiteral("blue"));
     out.start_progress();
     try {
-        // The header shows the time at the start; every station is still sent the time of
-        // its own send, so the last one is not a minute behind.
+        // The header shows the time at the start; every station is still sent the second
+        // its own command arrives at, so the last one is not a minute behind.
         const SentTime read_at_start{
             get_current_time_seconds(ctx.clock),
             get_unix_time_2025(ctx.clock, ctx.state.current_time_base())};
@@ -31,6 +32,7 @@ void update_all_devices_time(const AppContext& ctx) {
         out.add_result(QStringLiteral("Ново време: %1 (UNIX 2025: %2)")
                            .arg(seconds_to_time(read_at_start.time_seconds))
                            .arg(read_at_start.unix_time));
+        report_clock_status(out, ctx.clock_state);
 
         int updated_count = 0;
         int failed_count = 0;

@@ -1,5 +1,6 @@
 #include "workflows/sync_all.h"
 
+#include "model/clock_status_text.h"
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "model/time_base.h"
@@ -62,6 +63,7 @@ void perform_sync_thread(const AppContext& ctx) {
         out.add_result(QStringLiteral("   Време от деня: ") + seconds_to_time(start_seconds));
         out.add_result(QStringLiteral("   UNIX timestamp (от 2025): %1").arg(start_unix_time));
         out.add_result(QStringLiteral("   Форматирано: ") + start_time);
+        report_clock_status(out, ctx.clock_state);
         out.add_result(
             QStringLiteral("📊 Брой разпределени устройства за синхронизация: %1").arg(total_devices));
         out.add_result(log_rule);

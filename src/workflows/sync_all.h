@@ -14,7 +14,8 @@ namespace vedrikon {
 void start_sync_all(const AppContext& ctx, const std::function<void()>& clear_results,
                     WorkerStarter& workers);
 
-// The worker: every assigned station in route order, each with the time of its own send.
+// The worker: every assigned station in route order, each with the second its own command
+// arrives at.
 void perform_sync_thread(const AppContext& ctx);
 
 // The summary block after a walk, as lines; current_time is the local time "%H:%M:%S".

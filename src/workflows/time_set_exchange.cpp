@@ -5,6 +5,7 @@
 
 #include "devices/port_names.h"
 #include "devices/station_protocol.h"
+#include "devices/time_set_timing.h"
 #include "model/time_base.h"
 #include "seams/console.h"
 
@@ -21,10 +22,45 @@ class FrozenClock final : public Clock {
     TimePoint instant_;
 };
 
-SentTime time_now(const AppContext& ctx) {
-    const FrozenClock instant(ctx.clock.now());
-    return SentTime{get_current_time_seconds(instant),
-                    get_unix_time_2025(instant, ctx.state.current_time_base())};
+SentTime time_at(TimePoint instant, const TimeBase& base) {
+    const FrozenClock clock(instant);
+    return SentTime{get_current_time_seconds(clock), get_unix_time_2025(clock, base)};
+}
+
+// The time-set command for the first whole second it can still arrive at the start of,
+// the values it carries and when to write it.
+struct PlannedSend {
+    SentTime values;
+    QByteArray command;
+    TimePoint send_at;
+};
+
+PlannedSend plan_send(const AppContext& ctx, int device_id, int baud_rate) {
+    const TimeBase base = ctx.state.current_time_base();
+    const TimedCommand timed =
+        time_command_to_second(ctx.clock.now(), baud_rate, [&](TimePoint second) {
+            const SentTime values = time_at(second, base);
+            return time_set_command(values.time_seconds, device_id, values.unix_time);
+        });
+    return PlannedSend{time_at(timed.second, base), timed.command, timed.send_at};
+}
+
+// Sleeps until `instant` through the exchange's sleeper, in whole milliseconds rounded
+// down: a sleep ends a little after its length, seldom before.
+void wait_until(const AppContext& ctx, TimePoint instant) {
+    const auto remaining = std::chrono::floor<std::chrono::milliseconds>(instant - ctx.clock.now());
+    ctx.sleeper.sleep_for(std::max(remaining, std::chrono::milliseconds::zero()));
+}
+
+// Waits until the send instant of the next whole second the command can still arrive at
+// the start of, and returns what to send then. A wake-up later than the tolerance plans
+// again for the following second.
+PlannedSend wait_for_send_instant(const AppContext& ctx, int device_id, int baud_rate) {
+    for (;;) {
+        const PlannedSend planned = plan_send(ctx, device_id, baud_rate);
+        wait_until(ctx, planned.send_at);
+        if (ctx.clock.now() - planned.send_at <= late_wake_tolerance) return planned;
+    }
 }
 
 // Closes the port if it is still open; the closing line only when that succeeded.
@@ -59,7 +95,8 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
     const ExchangeParameters& row = exchange::time_set;
     std::unique_ptr<SerialLink> link;
     try {
-        link = ctx.serial.open(com_port, row.settings(ctx.state.baud_rate()));
+        const SerialSettings settings = row.settings(ctx.state.baud_rate());
+        link = ctx.serial.open(com_port, settings);
         log.add_result(QStringLiteral("   ✅ Портът е отворен успешно"));
 
         const PendingRead initial = settle_and_read(*link, ctx.sleeper, row);
@@ -68,17 +105,24 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
                            preview(initial.text, row.first_preview));
         }
 
-        // The clock is read here, as the command is written, not before the waits above
-        // or the attempts before this one: the station gets the time of sending.
-        const SentTime sent = time_now(ctx);
+        // A station keeps whole seconds and starts its second when the command's last byte
+        // arrives. The command names the next whole second S it can still reach and is
+        // written lead ahead of S, so it lands as S begins: the station then runs within
+        // the line's jitter of this computer, not up to a second behind. The settle waits
+        // above stay minimums; this adds less than a second. The clock is read after them
+        // (and anew on every attempt), so the station gets the time of sending.
+        const PlannedSend planned = wait_for_send_instant(ctx, device_id, settings.baud_rate);
+        const SentTime sent = planned.values;
+        result.sent = sent;
+        // Only queueing a log line (and the debug line) stands between the wake-up and the
+        // write: microseconds.
         const QString command_text =
             time_set_command_text(sent.time_seconds, device_id, sent.unix_time);
         log.add_result(QStringLiteral("   📤 Изпращане: ") + command_text);
         if (ctx.state.debug_mode) {
             console_out(QStringLiteral("DEBUG: Изпращане на %1 на %2").arg(command_text, com_port));
         }
-        result.sent = sent;
-        send_command(*link, time_set_command(sent.time_seconds, device_id, sent.unix_time));
+        send_command(*link, planned.command);
 
         log.add_result(QStringLiteral("   ⏳ Чакане за отговор..."));
         ctx.sleeper.sleep_for(row.reply_wait);

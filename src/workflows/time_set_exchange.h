@@ -8,7 +8,7 @@
 
 namespace vedrikon {
 
-// The values a time-set command carried, read from the clock at the moment of writing.
+// The values a time-set command carried: those of the whole second it arrived at.
 struct SentTime {
     int time_seconds = 0;        // seconds of day
     std::int64_t unix_time = 0;  // seconds since the base instant
@@ -24,9 +24,10 @@ struct SyncResult {
     std::optional<SentTime> sent;
 };
 
-// One time-set exchange with the station on com_port (repaired inside). The command is
-// built from the clock as it is written, and the result carries what was sent. Reports
-// only through ctx.reporter; never throws.
+// One time-set exchange with the station on com_port (repaired inside). After the settle
+// waits the command is timed to arrive as the next reachable whole second begins and
+// names that second; the result carries what was sent. Reports only through
+// ctx.reporter; throws only ShutdownRequested.
 SyncResult sync_single_device(const AppContext& ctx, int device_id, const QString& com_port,
                               int attempt = 1);
 

@@ -7,6 +7,7 @@
 #include "support/working_folder.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
+#include "support/fixed_clock_state.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -58,7 +59,7 @@ protected:
         window.reset();
     }
     VedrikonRealTime& open_window() {
-        window = std::make_unique<VedrikonRealTime>(serial, time);
+        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);
         window->set_prompter(&ui);
         return *window;
     }
@@ -75,6 +76,7 @@ protected:
     testing::WorkingFolder folder;
     testing::ScriptedSerial serial;
     testing::VirtualTime time;
+    testing::FixedClockState clock_state;
     testing::RecordingUi ui;
     std::unique_ptr<VedrikonRealTime> window;
 };
@@ -136,6 +138,42 @@ TEST_F(MainWindowTest, TheLogEndsWithTheWelcomeText) {
     for (int i = 0; i < welcome.size(); ++i) {
         ASSERT_TRUE(stamp.match(tail[i]).hasMatch()) << tail[i].toStdString();
         EXPECT_EQ(tail[i].mid(11), welcome[i]) << i;
+    }
+}
+
+// Whether the computer's clock follows a time source is the entry right after the welcome
+// text; where that cannot be known, nothing is said.
+TEST_F(MainWindowTest, TheComputersClockStateFollowsTheWelcomeText) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        ClockStatus status;
+        QStringList after_welcome;
+    };
+    const Case cases[] = {
+        {"synchronised",
+         {ClockSync::synchronised, 12ms},
+         {"🛰️ Часовникът на компютъра е синхронизиран с точно време (±12 ms)"}},
+        {"synchronised, no estimate",
+         {ClockSync::synchronised, std::nullopt},
+         {"🛰️ Часовникът на компютъра е синхронизиран с точно време"}},
+        {"unsynchronised",
+         {ClockSync::unsynchronised, std::nullopt},
+         {"⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — станциите ще "
+          "получат неговото време"}},
+        {"unknown", {ClockSync::unknown, std::nullopt}, {}},
+    };
+    for (const Case& c : cases) {
+        window.reset();
+        clock_state.answer = c.status;
+        open_window();
+        QStringList lines = log_lines();
+        ASSERT_EQ(lines.takeLast(), "") << c.name;
+        const QStringList expected = welcome_message_lines() + c.after_welcome;
+        ASSERT_GE(lines.size(), expected.size()) << c.name;
+        QStringList tail = lines.mid(lines.size() - expected.size());
+        for (QString& line : tail) line = line.mid(11);  // the time stamp
+        EXPECT_EQ(tail, expected) << c.name;
     }
 }
 

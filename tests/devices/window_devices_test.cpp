@@ -15,6 +15,7 @@
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
+#include "support/fixed_clock_state.h"
 #include "support/working_folder.h"
 
 namespace vedrikon {
@@ -25,10 +26,11 @@ TEST(WindowDevices, StartUpScanFillsThePortSectionAndTheButtonsWork) {
     {
         testing::ScriptedSerial serial;
         testing::VirtualTime time;
+        testing::FixedClockState clock_state;
         testing::RecordingUi ui;
         serial.add_port(testing::port_info("COM3", "USB Serial", QStringLiteral("A1B2C3D4E5")));
         serial.add_port(testing::port_info(QStringLiteral("\u0421\u041e\u041c10"), "CH340"));
-        VedrikonRealTime window(serial, time);
+        VedrikonRealTime window(serial, time, clock_state);
         window.set_prompter(&ui);
 
         auto* list = window.findChild<QListWidget*>("ports_listbox");

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@
 #include "seams/clock.h"
 #include "sim/demo_course.h"
 #include "support/database_rows.h"
+#include "support/fixed_clock_state.h"
 #include "support/qstring_printer.h"
 #include "support/recording_ui.h"
 #include "support/working_folder.h"
@@ -30,9 +32,10 @@
 namespace vedrikon::testing {
 namespace {
 
-// A station keeps whole seconds, so the time it was sent is up to a second behind the
-// computer's already; the serial latency of a loaded machine comes on top of that.
-constexpr double clock_tolerance_seconds = 1.5;
+// Each command is timed to arrive as the second it names begins. A pseudo-terminal passes
+// it on at once instead of in its transmission time, so a station reads that lead ahead
+// (some 30 ms at 9600 baud); a loaded machine's late wake-ups pull it back.
+constexpr double clock_tolerance_ms = 100.0;
 
 const QString finished_status = QStringLiteral("Статус: Синхронизацията завърши");
 
@@ -86,7 +89,7 @@ class DemoCourseWindowTest : public ::testing::Test {
 
     void open(const sim::CourseOptions& options) {
         course = std::make_unique<sim::DemoCourse>(options);
-        window = std::make_unique<VedrikonRealTime>(course->facility(), clock);
+        window = std::make_unique<VedrikonRealTime>(course->facility(), clock, clock_state);
         window->set_prompter(&ui);
     }
     void click(const char* name) {
@@ -127,12 +130,14 @@ class DemoCourseWindowTest : public ::testing::Test {
 
     testing::WorkingFolder folder;
     SystemClock clock;
+    FixedClockState clock_state;  // unknown unless a test sets it
     RecordingUi ui;
     std::unique_ptr<sim::DemoCourse> course;
     std::unique_ptr<VedrikonRealTime> window;
 };
 
 TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
+    clock_state.answer = {ClockSync::unsynchronised, std::nullopt};
     open(full_course());
     click("scan_ports");
     click("auto_discover_devices");
@@ -143,10 +148,20 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
 
     // Every station's clock now follows the computer's.
     for (const int id : sim::course_station_ids()) {
-        const auto offset = course->station(id)->clock_offset_seconds();
-        ASSERT_TRUE(offset) << id;
-        EXPECT_LE(std::abs(*offset), clock_tolerance_seconds) << id;
+        const auto offset_ms = course->station(id)->clock_offset_ms();
+        ASSERT_TRUE(offset_ms) << id;
+        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id << ": " << *offset_ms << " ms";
     }
+
+    // Under the computer's start time: that the stations get an untrusted time.
+    const auto start_time = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.trimmed().startsWith(QStringLiteral("Форматирано: "));
+    });
+    ASSERT_NE(start_time, lines.end());
+    ASSERT_NE(start_time + 1, lines.end());
+    EXPECT_EQ(*(start_time + 1),
+              QStringLiteral("⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — "
+                             "станциите ще получат неговото време"));
 
     // One success per station, in route order.
     QStringList expected_rows;
@@ -218,9 +233,9 @@ TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) 
     EXPECT_EQ(sync_log_rows(), expected_rows);
     for (const int id : sim::course_station_ids()) {
         if (id == 2 || id == 6 || id == 10) continue;
-        const auto offset = course->station(id)->clock_offset_seconds();
-        ASSERT_TRUE(offset) << id;
-        EXPECT_LE(std::abs(*offset), clock_tolerance_seconds) << id;
+        const auto offset_ms = course->station(id)->clock_offset_ms();
+        ASSERT_TRUE(offset_ms) << id;
+        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id << ": " << *offset_ms << " ms";
     }
 
     EXPECT_EQ(block_from(lines, QStringLiteral("Успешно синхронизирани устройства: 10"), 13),

@@ -1,5 +1,6 @@
 #include "model/time_base.h"
 
+#include "support/time_zone.h"
 #include "support/virtual_time.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,12 @@ using std::chrono::seconds;
 
 constexpr std::int64_t utc_2025 = 1'735'689'600;  // 2025-01-01 00:00:00 UTC
 
-// POSIX zone rules, so the tests need no time-zone database.
-constexpr const char* zone_utc = "UTC0";
+using testing::TimeZone;
+using testing::zone_utc;
+
 constexpr const char* zone_plus_two = "XXX-2";                           // fixed UTC+2
 constexpr const char* zone_sofia = "EET-2EEST,M3.5.0/3,M10.5.0/4";     // +2, +3 in summer
 constexpr const char* zone_sydney = "AEST-10AEDT,M10.1.0,M4.1.0/3";    // summer on 1 January
-
-class TimeZone {
-public:
-    explicit TimeZone(const char* rule) {
-        if (const char* old = std::getenv("TZ")) saved_ = old;
-        setenv("TZ", rule, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        saved_.empty() ? unsetenv("TZ") : setenv("TZ", saved_.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string saved_;
-};
 
 TimePoint at(std::int64_t epoch_seconds, int extra_ms = 0) {
     return TimePoint{seconds{epoch_seconds}} + milliseconds{extra_ms};

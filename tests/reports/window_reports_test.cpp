@@ -17,6 +17,7 @@
 #include "support/working_folder.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
+#include "support/fixed_clock_state.h"
 
 namespace vedrikon {
 namespace {
@@ -25,7 +26,7 @@ class WindowReportsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder.is_valid());
-        window = std::make_unique<VedrikonRealTime>(serial, time);
+        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);
         window->set_prompter(&ui);
     }
     void TearDown() override {
@@ -44,6 +45,7 @@ class WindowReportsTest : public ::testing::Test {
     testing::WorkingFolder folder;
     testing::ScriptedSerial serial;
     testing::VirtualTime time;
+    testing::FixedClockState clock_state;
     testing::RecordingUi ui;
     std::unique_ptr<VedrikonRealTime> window;
 };

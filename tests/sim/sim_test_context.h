@@ -8,6 +8,7 @@
 #include "sim/demo_course.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
+#include "support/fixed_clock_state.h"
 #include "support/recording_ui.h"
 #include "support/working_folder.h"
 
@@ -22,11 +23,13 @@ struct SimTestContext {
     AppState state;
     RecordingUi ui;
     SystemClock clock;
+    FixedClockState clock_state;
     WorkerSleeper sleeper;
     sim::DemoCourse course;
     ConfigFile config_file{state};
     DeviceDatabase database{state, clock};
-    AppContext ctx{state, ui, ui, ui, sleeper, clock, course.facility(), config_file, database};
+    AppContext ctx{state,       ui,      ui, ui, sleeper, clock, clock_state, course.facility(),
+                   config_file, database};
 };
 
 // A course of the given stations, each with its fault.

@@ -33,9 +33,11 @@ TEST(SimulatedStationExchange, TimeSetPutsTheExactCommandOnTheWireAndSetsTheCloc
     const sim::SimulatedStation& station = *t.course.station(13);
     EXPECT_EQ(station.received(), command);
     EXPECT_GE(station.opens(), 1);
-    const auto offset = station.clock_offset_seconds();
-    ASSERT_TRUE(offset);
-    EXPECT_LT(std::abs(*offset), 1.0);
+    // The command arrived as the second it names began: the station runs with the
+    // computer's clock, about the line's lead ahead on a pseudo-terminal.
+    const auto offset_ms = station.clock_offset_ms();
+    ASSERT_TRUE(offset_ms);
+    EXPECT_LT(std::abs(*offset_ms), 100.0) << *offset_ms << " ms";
     EXPECT_EQ(result.device_info, "Device 13");
     // The banner arrives during the second wait: shown, not classified.
     EXPECT_EQ(t.ui.log,

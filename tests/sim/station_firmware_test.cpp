@@ -60,6 +60,24 @@ TEST(StationFirmware, KeepsTheClockItWasGivenAndOnlyFromItsOwnId) {
     EXPECT_DOUBLE_EQ(station.clock()->seconds_of_day_at(sent_at + 2s), 1.0);
 }
 
+// A command that arrives in pieces sets the clock when its line end arrives: the station's
+// second starts with the last byte, not the first.
+TEST(StationFirmware, TheSecondStartsWhenTheLastByteArrives) {
+    StationFirmware station = firmware(5);
+    const TimePoint first_bytes = TimePoint{std::chrono::seconds{1'750'000'000}};
+    EXPECT_EQ(station.receive("SET_TIME:3600:5:", first_bytes), "");
+    EXPECT_FALSE(station.clock());
+    station.receive("100\r\n", first_bytes + 230ms);
+    ASSERT_TRUE(station.clock());
+    EXPECT_EQ(station.clock()->set_at, first_bytes + 230ms);
+    EXPECT_DOUBLE_EQ(station.clock()->seconds_of_day_at(first_bytes + 230ms), 3600.0);
+    EXPECT_DOUBLE_EQ(station.clock()->seconds_of_day_at(first_bytes + 1229ms), 3600.999);
+    EXPECT_EQ(station.receive("GET_STATUS\n", first_bytes + 1229ms),
+              "STATUS:OK ID:5 TIME:01:00:00 EPOCH=1\r\n");
+    EXPECT_EQ(station.receive("GET_STATUS\n", first_bytes + 1230ms),
+              "STATUS:OK ID:5 TIME:01:00:01 EPOCH=1\r\n");
+}
+
 TEST(StationFirmware, OffsetFromLocalTimeOfAClockSetToTheComputersTime) {
     const TimePoint now = std::chrono::system_clock::now();
     const double local = local_seconds_of_day(now);

@@ -9,6 +9,7 @@
 #include "storage/storage_folder.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
+#include "support/fixed_clock_state.h"
 
 namespace vedrikon {
 namespace {
@@ -23,8 +24,9 @@ TEST(WindowStorage, AFirstStartInAnEmptyFolderCreatesBothFilesAndFillsTheStatist
     testing::StorageFolder folder;
     testing::ScriptedSerial serial;
     testing::VirtualTime time;
+    testing::FixedClockState clock_state;
     ::testing::internal::CaptureStdout();
-    VedrikonRealTime window(serial, time);
+    VedrikonRealTime window(serial, time, clock_state);
     const std::string out = ::testing::internal::GetCapturedStdout();
 
     EXPECT_NE(out.find("✅ Всички устройства са създадени в базата данни\n✅ Базата данни е "

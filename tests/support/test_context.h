@@ -4,6 +4,7 @@
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "support/recording_ui.h"
+#include "support/fixed_clock_state.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
 #include "support/working_folder.h"
@@ -18,11 +19,12 @@ struct TestContext {
     AppState state;
     RecordingUi ui;
     VirtualTime time;
+    FixedClockState clock_state;
     ScriptedSerial serial;
     SleepRecorder sleeper{serial, time};
     ConfigFile config_file{state};
     DeviceDatabase database{state, time};
-    AppContext ctx{state, ui, ui, ui, sleeper, time, serial, config_file, database};
+    AppContext ctx{state, ui, ui, ui, sleeper, time, clock_state, serial, config_file, database};
 };
 
 }  // namespace vedrikon::testing

@@ -45,9 +45,9 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
                                      "9|SUCCESS|" + t.course.port_name(4),
                                      "15|SUCCESS|" + t.course.port_name(15)}));
     for (const int id : {13, 7, 4, 15}) {
-        const auto offset = t.course.station(id)->clock_offset_seconds();
-        ASSERT_TRUE(offset) << id;
-        EXPECT_LE(std::abs(*offset), 1.0) << id;
+        const auto offset_ms = t.course.station(id)->clock_offset_ms();
+        ASSERT_TRUE(offset_ms) << id;
+        EXPECT_LE(std::abs(*offset_ms), 100.0) << id << ": " << *offset_ms << " ms";
     }
 }
 

@@ -4,6 +4,8 @@
 #include "model/time_base.h"
 #include "workflow_fixture.h"
 
+#include <QRegularExpression>
+
 namespace vedrikon::testing {
 namespace {
 
@@ -52,11 +54,12 @@ TEST_F(SyncAllTest, WalksTheRouteOrderAndPausesOnlyBetweenStations) {
     EXPECT_EQ(workers.started, 1);
     EXPECT_EQ(calls_starting("write").size(), 3);
     EXPECT_EQ(exchange_ports(), (QStringList{"COM13", "COM5", "COM15"}));
-    // Each exchange waits 1 + 1 + 3 s; the 2 s pause comes between stations only.
+    // Each exchange waits 1 + 1 s, then until its command's second less the line's lead
+    // (28 bytes to 13 and 15, 27 to 5), then 3 s; the 2 s pause comes between stations only.
     EXPECT_EQ(calls_starting("sleep"),
-              (QStringList{"sleep 1000", "sleep 1000", "sleep 3000", "sleep 2000",
-                           "sleep 1000", "sleep 1000", "sleep 3000", "sleep 2000",
-                           "sleep 1000", "sleep 1000", "sleep 3000"}));
+              (QStringList{"sleep 1000", "sleep 1000", "sleep 968", "sleep 3000", "sleep 2000",
+                           "sleep 1000", "sleep 1000", "sleep 1", "sleep 3000", "sleep 2000",
+                           "sleep 1000", "sleep 1000", "sleep 999", "sleep 3000"}));
     EXPECT_EQ(ui.log.count("   ⏱️ Пауза 2 секунди преди следващото устройство..."), 2);
     EXPECT_EQ(statuses_text(),
               (QStringList{"Започва синхронизация... / blue",
@@ -74,6 +77,24 @@ TEST_F(SyncAllTest, WalksTheRouteOrderAndPausesOnlyBetweenStations) {
     EXPECT_EQ(serial.open_links(), 0);
 }
 
+// Right under the computer's start time: whether that time follows a time source.
+TEST_F(SyncAllTest, TheHeadSaysWhetherTheComputersClockCanBeTrusted) {
+    add_station("COM1", confirming_station(), 1);
+    assign(1, "COM1");
+    for (const ClockStateCase& c : clock_state_cases()) {
+        ui.log.clear();
+        clock_state.answer = c.status;
+        run();
+        const qsizetype start_time = ui.log.indexOf(QRegularExpression("   Форматирано: .*"));
+        ASSERT_GE(start_time, 0) << c.name;
+        QStringList expected;
+        if (c.line) expected << *c.line;
+        expected << "📊 Брой разпределени устройства за синхронизация: 1";
+        EXPECT_EQ(ui.log.mid(start_time + 1, expected.size()), expected) << c.name;
+        EXPECT_EQ(ui.log.count(c.line.value_or("—")), c.line ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(SyncAllTest, SingleStationHasNoPause) {
     add_station("COM1", confirming_station(), 1);
     assign(1, "COM1");
@@ -82,8 +103,8 @@ TEST_F(SyncAllTest, SingleStationHasNoPause) {
     EXPECT_FALSE(serial.calls().contains("sleep 2000"));
 }
 
-// The lines of a station show the values of the command it was sent, read as it was
-// written, not before the waits that precede the write.
+// The lines of a station show the values of the command it was sent (the second it
+// arrives at), not those read before the waits that precede the write.
 TEST_F(SyncAllTest, StationLinesShowTheValuesActuallySent) {
     add_station("COM7", confirming_station(), 7);
     add_station("COM9", confirming_station(), 5);

@@ -6,6 +6,7 @@
 #include "model/time_base.h"
 #include "support/qstring_printer.h"
 #include "support/test_context.h"
+#include "support/time_zone.h"
 
 namespace vedrikon {
 namespace {
@@ -15,7 +16,9 @@ using testing::answering_station;
 using testing::TestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
+using testing::TimeZone;
 using testing::VirtualTime;
+using testing::zone_utc;
 
 // The command a station gets when the clock reads `at`.
 QString command_at(const TestContext& t, TimePoint at, int device_id) {
@@ -29,20 +32,24 @@ QStringList probe_calls(const QString& port) {
 }
 
 TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
+    const TimeZone utc(zone_utc);
     TestContext t;
     t.state.config["baud_rate"] = 115200;
     t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:13:1\r\n"));
-    const TimePoint start = t.time.now();
+    const TimePoint start = t.time.now();  // a whole second
 
     const SyncResult result = sync_single_device(t.ctx, 13, "COM3");
 
-    const QString command = command_at(t, start + 2s, 13);
+    // The clock is read 2 s in, on a whole second: the command names the next one and is
+    // written its 28 bytes' lead ahead (2.43 ms at 115200 baud + the 2 ms allowance).
+    const QString command = command_at(t, start + 3s, 13);
     QStringList expected_calls = probe_calls("COM3");
     expected_calls << "open COM3 baud=115200 read=5000 write=5000"
                    << "sleep 1000"
                    << "discard"
                    << "sleep 1000"
                    << "waiting 0"
+                   << "sleep 995"
                    << "write " + command + "\r\n"
                    << "flush"
                    << "sleep 3000"
@@ -60,10 +67,117 @@ TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
     EXPECT_EQ(result.device_info, "Device 13");
     EXPECT_EQ(result.error, "");
     ASSERT_TRUE(result.sent);
-    const VirtualTime then(start + 2s);
+    const VirtualTime then(start + 3s);
     EXPECT_EQ(result.sent->time_seconds, get_current_time_seconds(then));
     EXPECT_EQ(result.sent->unix_time, get_unix_time_2025(then, t.state.current_time_base()));
     EXPECT_EQ(t.serial.open_links(), 0);
+}
+
+// After the settle waits the exchange waits until S − lead and writes the command for S,
+// S being the first whole second whose send instant is not yet past. Every case reads
+// the clock at `read_at` (2 s after opening) on 2025-06-15 in UTC; the command for 13 is
+// 28 bytes long, "SET_TIME:0:13:…" at midnight 24.
+TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
+    const TimeZone utc(zone_utc);
+    using std::chrono::duration;
+    using Ms = duration<double, std::milli>;
+    const TimePoint second = TimePoint{std::chrono::seconds{1'750'000'000}};  // 15:06:40
+    const TimePoint midnight = TimePoint{std::chrono::seconds{1'750'032'000}};
+    struct Case {
+        const char* name;
+        int baud_rate;
+        TimePoint read_at;
+        Ms lead;          // 28 (24) bytes × 10 / baud + 2 ms
+        long wait_ms;     // the added wait, whole milliseconds rounded down
+        TimePoint named;  // S
+    };
+    const Case cases[] = {
+        {"on a second's start", 9600, second, Ms(31.1667), 968, second + 1s},
+        {"just before a second's start", 9600, second - 1ms, Ms(31.1667), 969, second + 1s},
+        {"just after a second's start", 9600, second + 1ms, Ms(31.1667), 967, second + 1s},
+        {"just before the send instant", 9600, second + 968ms, Ms(31.1667), 0, second + 1s},
+        {"just after the send instant", 9600, second + 969ms, Ms(31.1667), 999, second + 2s},
+        {"1200 baud, in time", 1200, second + 500ms, Ms(235.3333), 264, second + 1s},
+        {"1200 baud, too late for the next", 1200, second + 800ms, Ms(235.3333), 964, second + 2s},
+        {"115200 baud", 115200, second, Ms(4.4306), 995, second + 1s},
+        {"midnight's shorter command", 9600, midnight - 30ms, Ms(27.0), 3, midnight},
+    };
+    for (const Case& c : cases) {
+        TestContext t;
+        t.state.config["baud_rate"] = c.baud_rate;
+        t.time.set(c.read_at - 2s);
+        std::optional<TimePoint> written_at;
+        ScriptedSerial::Station station = answering_station("TIME_SYNC_OK:13:1\r\n");
+        station.on_write = [&](const QByteArray&) {
+            written_at = t.time.now();
+            return QByteArray("TIME_SYNC_OK:13:1\r\n");
+        };
+        t.serial.add_port(port_info("COM3"), station);
+
+        const SyncResult result = sync_single_device(t.ctx, 13, "COM3");
+
+        const QString command = command_at(t, c.named, 13);
+        const QStringList calls = t.serial.calls();
+        const qsizetype read = calls.indexOf("waiting 0");
+        ASSERT_GE(read, 0) << c.name;
+        EXPECT_EQ(calls.mid(read, 5),
+                  (QStringList{"waiting 0", QStringLiteral("sleep %1").arg(c.wait_ms),
+                               "write " + command + "\r\n", "flush", "sleep 3000"}))
+            << c.name;
+        // Written lead ahead of S, to the millisecond the sleeper takes, never after.
+        ASSERT_TRUE(written_at) << c.name;
+        const Ms arrival_before_s = c.named - (*written_at + c.lead);
+        EXPECT_GE(arrival_before_s.count(), 0.0) << c.name;
+        EXPECT_LT(arrival_before_s.count(), 1.0) << c.name;
+        // Shown and returned: the values of S, as sent.
+        EXPECT_TRUE(t.ui.log.contains("   📤 Изпращане: " + command)) << c.name;
+        ASSERT_TRUE(result.sent) << c.name;
+        const VirtualTime at_s(c.named);
+        EXPECT_EQ(result.sent->time_seconds, get_current_time_seconds(at_s)) << c.name;
+        EXPECT_EQ(result.sent->unix_time, get_unix_time_2025(at_s, t.state.current_time_base()))
+            << c.name;
+    }
+}
+
+// A wake-up more than 5 ms late (a starved thread) would leave the station that much
+// behind: the command goes for the second after instead, announced and recorded as such.
+TEST(TimeSetExchange, AWakeUpTooLateGoesForTheNextSecond) {
+    const TimeZone utc(zone_utc);
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds woke_late;
+        QStringList waits_then_write;  // from the clock reading on; {S} is the named second
+        int named;                     // seconds after the reading
+    };
+    const Case cases[] = {
+        {"4 ms late: sent", 4ms, {"sleep 968", "write {S}"}, 1},
+        {"40 ms late: the next second", 40ms, {"sleep 968", "sleep 960", "write {S}"}, 2},
+    };
+    for (const Case& c : cases) {
+        TestContext t;  // 9600 baud; the clock is read on a whole second
+        const TimePoint read_at = t.time.now() + 2s;
+        t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:13:1\r\n"));
+        int waits = 0;
+        t.sleeper.on_sleep = [&](std::chrono::milliseconds) {
+            if (++waits == 3) t.time.advance(c.woke_late);  // the first alignment wait
+        };
+
+        const SyncResult result = sync_single_device(t.ctx, 13, "COM3");
+
+        const QString command = command_at(t, read_at + std::chrono::seconds(c.named), 13);
+        QStringList expected;
+        for (const QString& call : c.waits_then_write)
+            expected << QString(call).replace("{S}", command + "\r\n");
+        const QStringList calls = t.serial.calls();
+        const qsizetype read = calls.indexOf("waiting 0");
+        ASSERT_GE(read, 0) << c.name;
+        EXPECT_EQ(calls.mid(read + 1, expected.size()), expected) << c.name;
+        EXPECT_EQ(t.ui.log.filter("📤").join('|'), "   📤 Изпращане: " + command) << c.name;
+        ASSERT_TRUE(result.sent) << c.name;
+        EXPECT_EQ(result.sent->time_seconds,
+                  get_current_time_seconds(VirtualTime(read_at + std::chrono::seconds(c.named))))
+            << c.name;
+    }
 }
 
 TEST(TimeSetExchange, BannerInTheSecondWaitIsShownButNotClassified) {
@@ -212,7 +326,8 @@ TEST(TimeSetExchange, NegativeSecondsSinceBaseKeepTheirSign) {
                                       .arg(result.sent->unix_time)));
 }
 
-TEST(TimeSetExchange, RetriesSendTheTimeOfEachWriteAndReportTheLastAttempt) {
+TEST(TimeSetExchange, RetriesSendTheSecondEachWriteArrivesAtAndReportTheLastAttempt) {
+    const TimeZone utc(zone_utc);
     TestContext t;
     t.serial.add_port(port_info("COM3"), ScriptedSerial::Station{});  // never answers
     const TimePoint start = t.time.now();
@@ -223,11 +338,12 @@ TEST(TimeSetExchange, RetriesSendTheTimeOfEachWriteAndReportTheLastAttempt) {
     const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, "Няма отговор от устройството (опит 3)");
-    // Each attempt takes 5 s of waits, then 2 s pass before the next: its command is
-    // written 2 s into the attempt.
-    const QString commands[] = {command_at(t, start + 2s, 5), command_at(t, start + 9s, 5),
-                                command_at(t, start + 16s, 5)};
-    EXPECT_EQ(result.sent->time_seconds, get_current_time_seconds(VirtualTime(start + 16s)));
+    // The first attempt reads the clock on a whole second and waits for the next less
+    // the lead (27 bytes at 9600 baud: 28.1 ms + 2 ms). The later ones read it 5 s and
+    // 7 s of fixed waits after that write, 0.9 ms before their send instant: no wait.
+    const QString commands[] = {command_at(t, start + 3s, 5), command_at(t, start + 10s, 5),
+                                command_at(t, start + 17s, 5)};
+    EXPECT_EQ(result.sent->time_seconds, get_current_time_seconds(VirtualTime(start + 17s)));
     QStringList sends;
     for (const QString& line : t.ui.log) {
         if (line.startsWith("   📤") || line.startsWith("   ⏳ Опит") || line.startsWith("   🔍"))
@@ -242,12 +358,10 @@ TEST(TimeSetExchange, RetriesSendTheTimeOfEachWriteAndReportTheLastAttempt) {
         EXPECT_NE(console.find(("DEBUG: Изпращане на " + command + " на COM3").toStdString()),
                   std::string::npos);
     }
-    std::vector<std::chrono::milliseconds> expected_waits;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        expected_waits.insert(expected_waits.end(), {1000ms, 1000ms, 3000ms});
-        if (attempt < 3) expected_waits.push_back(2000ms);
-    }
-    EXPECT_EQ(t.time.waits(), expected_waits);
+    EXPECT_EQ(t.time.waits(), (std::vector<std::chrono::milliseconds>{
+                                  1000ms, 1000ms, 969ms, 3000ms, 2000ms,  // attempt 1, retry
+                                  1000ms, 1000ms, 0ms, 3000ms, 2000ms,    // attempt 2, retry
+                                  1000ms, 1000ms, 0ms, 3000ms}));         // attempt 3
 }
 
 TEST(TimeSetExchange, SuccessEndsTheRetriesAndACountBelowOneStillTriesOnce) {
@@ -265,7 +379,7 @@ TEST(TimeSetExchange, SuccessEndsTheRetriesAndACountBelowOneStillTriesOnce) {
     const SyncResult result = sync_single_device_with_retry(silent.ctx, 5, "COM3");
     EXPECT_EQ(result.error, "Няма отговор от устройството (опит 1)");
     EXPECT_EQ(silent.serial.calls().count("flush"), 1);
-    EXPECT_EQ(silent.time.waits().size(), 3u);  // no retry wait after the only attempt
+    EXPECT_EQ(silent.time.waits().size(), 4u);  // no retry wait after the only attempt
 }
 
 TEST(TimeSetExchange, ShutdownDuringAWaitReleasesThePort) {

@@ -22,9 +22,10 @@ void close_during_first_wait_and_exit() {
     serial.add_port(port_info("COM3"), confirming_station());
     serial.add_port(port_info("COM4"), confirming_station());
     VirtualTime clock;
+    FixedClockState clock_state;
     RecordingUi prompts;  // OK to "Изход", Yes to everything else
 
-    auto* window = new VedrikonRealTime(serial, clock);
+    auto* window = new VedrikonRealTime(serial, clock, clock_state);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->set_prompter(&prompts);
     {

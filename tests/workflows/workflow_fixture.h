@@ -68,6 +68,26 @@ protected:
     InlineWorkers workers{ctx};
 };
 
+// The computer's clock states and the log line each gives (none when unknown).
+struct ClockStateCase {
+    const char* name;
+    ClockStatus status;
+    std::optional<QString> line;
+};
+inline std::vector<ClockStateCase> clock_state_cases() {
+    using namespace std::chrono_literals;
+    return {
+        {"synchronised",
+         {ClockSync::synchronised, 3ms},
+         QStringLiteral("🛰️ Часовникът на компютъра е синхронизиран с точно време (±3 ms)")},
+        {"unsynchronised",
+         {ClockSync::unsynchronised, std::nullopt},
+         QStringLiteral("⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — станциите "
+                        "ще получат неговото време")},
+        {"unknown", {ClockSync::unknown, std::nullopt}, std::nullopt},
+    };
+}
+
 // A station that confirms every time-set with the ID it was sent.
 inline ScriptedSerial::Station confirming_station() {
     ScriptedSerial::Station station;
