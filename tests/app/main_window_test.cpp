@@ -1,6 +1,6 @@
 #include "app/vedrikon_real_time.h"
 
-#include "devices/qstring_printer.h"
+#include "support/qstring_printer.h"
 #include "model/log_text.h"
 #include "model/welcome_text.h"
 #include "support/recording_ui.h"

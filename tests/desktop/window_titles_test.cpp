@@ -18,7 +18,8 @@
 #include <functional>
 #include <memory>
 
-#include "devices/qstring_printer.h"
+#include "support/fixed_clock_state.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
 #include "support/working_folder.h"
@@ -49,7 +50,7 @@ protected:
         prepare_application(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     }
     void SetUp() override {
-        window = std::make_unique<VedrikonRealTime>(serial, time);
+        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);
         QCoreApplication::processEvents();
     }
     void TearDown() override {
@@ -83,6 +84,7 @@ protected:
     testing::WorkingFolder folder;
     testing::ScriptedSerial serial;
     testing::VirtualTime time;
+    testing::FixedClockState clock_state;
     std::unique_ptr<VedrikonRealTime> window;
 
 private:

@@ -103,7 +103,7 @@ TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
 // A port listed without a description shows none: "N/A" stands for a missing
 // manufacturer or serial number only.
 TEST(PortCatalogue, AnEmptyDescriptionIsShownAsListed) {
-    DeviceTestContext t;
+    TestContext t;
     t.serial.add_port(port_info("COM3", QString()));
     PortInfo undescribed;
     undescribed.device = QStringLiteral("COM4");
