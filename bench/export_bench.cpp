@@ -2,6 +2,14 @@
 // the same operation the export buttons call. Time and peak resident memory of this
 // process; the log itself is left in log.txt for the ReportLab reference to lay out.
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <cstdio>
+
 #include "bench_output.h"
 #include "model/app_state.h"
 #include "reports/font_registration.h"
@@ -10,15 +18,6 @@
 #include "seams/operator_ui.h"
 #include "seams/process_memory.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QJsonObject>
-
-#include <cstdio>
-
 namespace vedrikon::bench {
 namespace {
 
@@ -26,7 +25,7 @@ constexpr int log_lines = 10'000;
 
 // Answers the save dialog with a fixed path and remembers what the export reported.
 class FixedPathPrompter final : public Prompter {
-public:
+  public:
     explicit FixedPathPrompter(QString path) : path_(std::move(path)) {}
     QString error;
     void show_info(const QString&, const QString&) override {}
@@ -36,7 +35,7 @@ public:
     bool ask_ok_cancel(const QString&, const QString&) override { return true; }
     QString ask_save_file_name(const SaveFileRequest&) override { return path_; }
 
-private:
+  private:
     QString path_;
 };
 
@@ -58,9 +57,16 @@ QString sample_log() {
             stamp(),
             QStringLiteral("🔄 СИНХРОНИЗАЦИЯ НА УСТРОЙСТВО %1 (опит 1/3)").arg(device),
             stamp() + QString(60, QLatin1Char('=')),
-            stamp() + QStringLiteral("🔍 Опит 1 за устройство %1 на /dev/ttyUSB%2").arg(device).arg(device),
-            stamp() + QStringLiteral("   📤 Изпратено: SET_TIME:%1:%2:%3").arg(30000 + line).arg(device).arg(29'000'000 + line),
-            stamp() + QStringLiteral("   📥 Получено: TIME_SYNC_OK:%1 Device ID:%2 <ok> & done").arg(30000 + line).arg(device),
+            stamp() + QStringLiteral("🔍 Опит 1 за устройство %1 на /dev/ttyUSB%2")
+                          .arg(device)
+                          .arg(device),
+            stamp() + QStringLiteral("   📤 Изпратено: SET_TIME:%1:%2:%3")
+                          .arg(30000 + line)
+                          .arg(device)
+                          .arg(29'000'000 + line),
+            stamp() + QStringLiteral("   📥 Получено: TIME_SYNC_OK:%1 Device ID:%2 <ok> & done")
+                          .arg(30000 + line)
+                          .arg(device),
             stamp() + QStringLiteral("   ✅ Устройство %1 синхронизирано успешно").arg(device),
             stamp() + QStringLiteral("   💾 Записано в базата данни"),
         };
@@ -97,8 +103,9 @@ int main(int argc, char** argv) {
     figures["lines"] = log_lines;
     figures["cyrillic_font"] = state.cyrillic_font_registered;
     figures["rss_before_mb"] = status_mib("VmRSS");
-    const QString path = QDir::current().absoluteFilePath(
-        mode == QLatin1String("text") ? QStringLiteral("results.txt") : QStringLiteral("results.pdf"));
+    const QString path = QDir::current().absoluteFilePath(mode == QLatin1String("text")
+                                                              ? QStringLiteral("results.txt")
+                                                              : QStringLiteral("results.pdf"));
     FixedPathPrompter prompter(path);
     QElapsedTimer timer;
     timer.start();

@@ -7,12 +7,6 @@
 // program reports the wall-clock instant it became idle, so dynamic loading, Qt's
 // initialisation and the whole start-up sequence are inside the figure.
 
-#include "app/application.h"
-#include "app/vedrikon_real_time.h"
-#include "bench_output.h"
-#include "devices/qt_serial_facility.h"
-#include "seams/posting_ui.h"
-
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,10 +14,15 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QTimer>
-
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include "app/application.h"
+#include "app/vedrikon_real_time.h"
+#include "bench_output.h"
+#include "devices/qt_serial_facility.h"
+#include "seams/posting_ui.h"
 
 namespace vedrikon::bench {
 namespace {
@@ -41,7 +40,7 @@ qint64 wall_ns() {
 
 // Counts paints of the results log while the entries arrive.
 class PaintCounter : public QObject {
-public:
+  public:
     int paints = 0;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++paints;
@@ -87,9 +86,10 @@ void start_appending(VedrikonRealTime& window) {
     run->appending.start();
     run->worker = std::thread([&window] {
         for (int i = 0; i < log_lines; ++i) {
-            run->posting->add_result(QStringLiteral("   ✅ Устройство %1 синхронизирано: TIME_SYNC_OK:%2")
-                                         .arg(i % 13 + 1)
-                                         .arg(i));
+            run->posting->add_result(
+                QStringLiteral("   ✅ Устройство %1 синхронизирано: TIME_SYNC_OK:%2")
+                    .arg(i % 13 + 1)
+                    .arg(i));
         }
         // The last post runs after every entry is in: the log is complete then.
         run->gate->post([] { finish(); });
@@ -121,11 +121,11 @@ void install_idle_probe() {
     QTimer::singleShot(0, [] {
         auto* dispatcher = QAbstractEventDispatcher::instance();
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                       [connection] {
-                                           QObject::disconnect(*connection);
-                                           on_first_idle();
-                                       });
+        *connection =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [connection] {
+                QObject::disconnect(*connection);
+                on_first_idle();
+            });
     });
 }
 
@@ -133,7 +133,9 @@ void install_idle_probe() {
 }  // namespace vedrikon::bench
 
 namespace {
-void install_probe() { vedrikon::bench::install_idle_probe(); }
+void install_probe() {
+    vedrikon::bench::install_idle_probe();
+}
 }  // namespace
 Q_COREAPP_STARTUP_FUNCTION(install_probe)
 

@@ -7,9 +7,19 @@
 // where a serial line takes its transmission time, so a station reads about the line's
 // lead ahead (some 30 ms at 9600 baud).
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "app/ui_sleeper.h"
 #include "bench_output.h"
 #include "model/app_context.h"
-#include "app/ui_sleeper.h"
 #include "model/roster.h"
 #include "sim/demo_course.h"
 #include "sim/simulated_station.h"
@@ -19,23 +29,12 @@
 #include "workflows/single_sync.h"
 #include "workflows/sync_all.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonObject>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <vector>
-
 namespace vedrikon::bench {
 namespace {
 
 // Takes every report and answers every question with yes; shows nothing.
 class QuietUi final : public Reporter, public View, public Prompter {
-public:
+  public:
     void add_result(const QString&) override {}
     void set_status(const QString&, const QString&) override {}
     void start_progress() override {}
@@ -57,7 +56,7 @@ public:
 
 // Passes every wait on and adds up how long they were asked to be.
 class TallyingSleeper final : public Sleeper {
-public:
+  public:
     explicit TallyingSleeper(Sleeper& inner) : inner_(inner) {}
     void sleep_for(std::chrono::milliseconds duration) override {
         total_ += duration;
@@ -66,7 +65,7 @@ public:
     std::chrono::milliseconds total() const { return total_; }
     void reset() { total_ = {}; }
 
-private:
+  private:
     Sleeper& inner_;
     std::chrono::milliseconds total_{0};
 };
@@ -97,8 +96,8 @@ int main(int argc, char** argv) {
     ConfigFile config_file(state);
     DeviceDatabase database(state, clock);
     database.setup_database(ui);
-    const AppContext ctx{state, ui,          ui,       ui,          sleeper,
-                         clock, clock_state, course.facility(), config_file, database};
+    const AppContext ctx{
+        state, ui, ui, ui, sleeper, clock, clock_state, course.facility(), config_file, database};
 
     std::vector<int> route;
     for (int id : all_devices) {

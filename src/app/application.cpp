@@ -1,15 +1,14 @@
 #include "app/application.h"
 
-#include "app/vedrikon_real_time.h"
-#include "seams/console.h"
-#include "seams/process_memory.h"
-
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
 #include <exception>
+
+#include "app/vedrikon_real_time.h"
+#include "seams/console.h"
+#include "seams/process_memory.h"
 
 namespace vedrikon {
 

@@ -27,7 +27,9 @@ void ResultsLogView::flush() {
     edit_->verticalScrollBar()->setValue(edit_->verticalScrollBar()->maximum());
 }
 
-QString ResultsLogView::plain_text() const { return edit_->toPlainText() + pending_; }
+QString ResultsLogView::plain_text() const {
+    return edit_->toPlainText() + pending_;
+}
 
 void ResultsLogView::clear() {
     pending_.clear();

@@ -16,7 +16,7 @@ namespace vedrikon {
 class ResultsLogView : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit ResultsLogView(QPlainTextEdit* edit, QObject* parent = nullptr);
 
     // Adds one formatted entry (it ends with its own line break).
@@ -28,7 +28,7 @@ public:
     // Empties the log, collected entries included.
     void clear();
 
-private:
+  private:
     QPlainTextEdit* edit_;
     QString pending_;
     bool flush_scheduled_ = false;

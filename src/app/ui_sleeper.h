@@ -9,7 +9,7 @@ namespace vedrikon {
 // repaints, the clock ticks and posted log lines appear. The last stretch of each wait is
 // slept without the event loop, so the wait ends on time.
 class UiSleeper final : public Sleeper {
-public:
+  public:
     void sleep_for(std::chrono::milliseconds duration) override;
 };
 

@@ -1,14 +1,5 @@
 #include "app/vedrikon_real_time.h"
 
-#include "app/results_log_view.h"
-#include "model/clock_status_text.h"
-#include "model/log_text.h"
-#include "model/roster.h"
-#include "model/time_base.h"
-#include "model/welcome_text.h"
-#include "model/working_folders.h"
-#include "seams/console.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -30,8 +21,16 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <cstdlib>
+
+#include "app/results_log_view.h"
+#include "model/clock_status_text.h"
+#include "model/log_text.h"
+#include "model/roster.h"
+#include "model/time_base.h"
+#include "model/welcome_text.h"
+#include "model/working_folders.h"
+#include "seams/console.h"
 
 namespace vedrikon {
 namespace {
@@ -43,8 +42,12 @@ QFont ui_font(const QString& family, int point_size, bool bold = false,
     return font;
 }
 
-QFont arial(int size, bool bold = false) { return ui_font("Arial", size, bold); }
-QFont courier(int size) { return ui_font("Courier", size, false, QFont::Monospace); }
+QFont arial(int size, bool bold = false) {
+    return ui_font("Arial", size, bold);
+}
+QFont courier(int size) {
+    return ui_font("Courier", size, false, QFont::Monospace);
+}
 
 int char_width(const QWidget* widget, int chars) {
     return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12;
@@ -100,7 +103,9 @@ QComboBox* port_entry(const QString& object_name, const QString& accessible_name
     return combo;
 }
 
-QString status_style(const QString& color) { return QStringLiteral("color: %1;").arg(color); }
+QString status_style(const QString& color) {
+    return QStringLiteral("color: %1;").arg(color);
+}
 
 }  // namespace
 
@@ -198,18 +203,18 @@ QPushButton* VedrikonRealTime::make_button(const QString& text, int width_chars,
     button->setObjectName(object_name);
     button->setAccessibleName(text);
     if (width_chars > 0) button->setMinimumWidth(char_width(button, width_chars));
-    connect(button, &QPushButton::clicked, this, [this, operation] {
-        run_operation([this, operation] { (this->*operation)(); });
-    });
+    connect(button, &QPushButton::clicked, this,
+            [this, operation] { run_operation([this, operation] { (this->*operation)(); }); });
     return button;
 }
 
 QWidget* VedrikonRealTime::create_info_section() {
-    auto* section = titled_section(QStringLiteral("ℹ️ ИНФОРМАЦИЯ"), QStringLiteral("info_section"));
+    auto* section = titled_section(QStringLiteral("ℹ️ ИНФОРМАЦИЯ"),
+                                   QStringLiteral("info_section"));
     auto* row = new QHBoxLayout(section);
     row->setContentsMargins(3, 3, 3, 3);
-    row->addWidget(make_label(QString::fromUtf8(route_order_text), arial(8),
-                              QStringLiteral("route_label")));
+    row->addWidget(
+        make_label(QString::fromUtf8(route_order_text), arial(8), QStringLiteral("route_label")));
     row->addStretch(1);
     row->addWidget(make_button(QStringLiteral("📖 Инструкции"), 15,
                                QStringLiteral("show_instructions"),
@@ -233,14 +238,14 @@ QWidget* VedrikonRealTime::create_clock_section() {
 }
 
 QWidget* VedrikonRealTime::create_ports_section() {
-    auto* section = titled_section(QStringLiteral("🔌 COM ПОРТОВЕ"), QStringLiteral("ports_section"));
+    auto* section =
+        titled_section(QStringLiteral("🔌 COM ПОРТОВЕ"), QStringLiteral("ports_section"));
     auto* layout = section_layout(section);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(1);
     buttons->addWidget(make_button(QStringLiteral("🔍 Сканирай"), 12, QStringLiteral("scan_ports"),
                                    &VedrikonRealTime::scan_ports));
-    buttons->addWidget(make_button(QStringLiteral("🔧 Поправи"), 11,
-                                   QStringLiteral("fix_com_names"),
+    buttons->addWidget(make_button(QStringLiteral("🔧 Поправи"), 11, QStringLiteral("fix_com_names"),
                                    &VedrikonRealTime::fix_com_names));
     buttons->addWidget(make_button(QStringLiteral("🔬 Диагностика"), 15,
                                    QStringLiteral("diagnose_ports"),
@@ -268,8 +273,8 @@ QWidget* VedrikonRealTime::create_discovered_section() {
     auto* section = titled_section(QStringLiteral("🔎 ОТКРИТИ УСТРОЙСТВА"),
                                    QStringLiteral("discovered_section"));
     auto* layout = section_layout(section);
-    discovered_text = small_text_box(QStringLiteral("discovered_text"),
-                                     QStringLiteral("Открити устройства"));
+    discovered_text =
+        small_text_box(QStringLiteral("discovered_text"), QStringLiteral("Открити устройства"));
     layout->addWidget(discovered_text);
     layout->addWidget(make_button(QStringLiteral("🔄 Автоматично разпознаване"), 29,
                                   QStringLiteral("auto_discover_devices"),
@@ -282,20 +287,21 @@ QWidget* VedrikonRealTime::create_assignments_section() {
     auto* section = titled_section(QStringLiteral("📋 ТЕКУЩИ НАЗНАЧЕНИЯ"),
                                    QStringLiteral("assignments_section"));
     auto* layout = section_layout(section);
-    assignments_text = small_text_box(QStringLiteral("assignments_text"),
-                                      QStringLiteral("Текущи назначения"));
+    assignments_text =
+        small_text_box(QStringLiteral("assignments_text"), QStringLiteral("Текущи назначения"));
     // It lists every assigned station, more than its two lines show.
     assignments_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(assignments_text);
-    layout->addWidget(make_button(QStringLiteral("🔄 Опресни"), 12,
-                                  QStringLiteral("update_assignments_display"),
-                                  &VedrikonRealTime::update_assignments_display),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        make_button(QStringLiteral("🔄 Опресни"), 12, QStringLiteral("update_assignments_display"),
+                    &VedrikonRealTime::update_assignments_display),
+        0, Qt::AlignHCenter);
     return section;
 }
 
 QWidget* VedrikonRealTime::create_control_section() {
-    auto* section = titled_section(QStringLiteral("🎛️ КОНТРОЛ"), QStringLiteral("control_section"));
+    auto* section =
+        titled_section(QStringLiteral("🎛️ КОНТРОЛ"), QStringLiteral("control_section"));
     auto* layout = section_layout(section);
     struct ControlButton {
         const char* text;
@@ -353,10 +359,10 @@ QWidget* VedrikonRealTime::create_manual_section() {
     // The four buttons share the row equally, whatever their texts' widths.
     auto* second = new QHBoxLayout;
     second->setSpacing(1);
-    second->addWidget(make_button(QStringLiteral("✅ Задай"), 0,
-                                  QStringLiteral("set_manual_assignment"),
-                                  &VedrikonRealTime::set_manual_assignment),
-                      1);
+    second->addWidget(
+        make_button(QStringLiteral("✅ Задай"), 0, QStringLiteral("set_manual_assignment"),
+                    &VedrikonRealTime::set_manual_assignment),
+        1);
     second->addWidget(make_button(QStringLiteral("🗑️ Изчисти всички"), 0,
                                   QStringLiteral("clear_all_assignments"),
                                   &VedrikonRealTime::clear_all_assignments),
@@ -365,10 +371,10 @@ QWidget* VedrikonRealTime::create_manual_section() {
                                   QStringLiteral("update_assignments_display_manual"),
                                   &VedrikonRealTime::update_assignments_display),
                       1);
-    second->addWidget(make_button(QStringLiteral("📋 Провери"), 0,
-                                  QStringLiteral("check_assignments"),
-                                  &VedrikonRealTime::update_assignments_display),
-                      1);
+    second->addWidget(
+        make_button(QStringLiteral("📋 Провери"), 0, QStringLiteral("check_assignments"),
+                    &VedrikonRealTime::update_assignments_display),
+        1);
     layout->addLayout(second);
     return section;
 }
@@ -390,18 +396,18 @@ QWidget* VedrikonRealTime::create_single_sync_section() {
     row->addWidget(device_id_combo);
     row->addSpacing(5);
     row->addWidget(make_label(QStringLiteral("COM:"), arial(8)));
-    port_combo = port_entry(QStringLiteral("port_combo"),
-                            QStringLiteral("COM порт за синхронизация"));
+    port_combo =
+        port_entry(QStringLiteral("port_combo"), QStringLiteral("COM порт за синхронизация"));
     row->addWidget(port_combo);
     row->addStretch(1);
     layout->addLayout(row);
 
-    sync_button = make_button(QStringLiteral("🔄 СИНХРОНИЗИРАЙ 🔄"), 20,
-                              QStringLiteral("sync_button"),
-                              &VedrikonRealTime::sync_single_device_ui);
+    sync_button =
+        make_button(QStringLiteral("🔄 СИНХРОНИЗИРАЙ 🔄"), 20, QStringLiteral("sync_button"),
+                    &VedrikonRealTime::sync_single_device_ui);
     sync_button->setFont(arial(9, true));
-    sync_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #4CAF50; color: white; padding: 3px; }"));
+    sync_button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #4CAF50; color: white; padding: 3px; }"));
     auto* button_row = new QHBoxLayout;
     button_row->setContentsMargins(10, 0, 10, 0);
     button_row->addWidget(sync_button);
@@ -415,13 +421,13 @@ QWidget* VedrikonRealTime::create_single_sync_section() {
 }
 
 QWidget* VedrikonRealTime::create_statistics_section() {
-    auto* section = titled_section(QStringLiteral("📊 СТАТИСТИКА"),
-                                   QStringLiteral("statistics_section"));
+    auto* section =
+        titled_section(QStringLiteral("📊 СТАТИСТИКА"), QStringLiteral("statistics_section"));
     auto* layout = section_layout(section);
-    stats_label = make_label(
-        QStringLiteral("База Данни: 0/13 | Открити: 0/13 | Назначени: 0/13 | ID: 0/13 | "
-                       "Посл: Никога"),
-        arial(8), QStringLiteral("stats_label"));
+    stats_label =
+        make_label(QStringLiteral("База Данни: 0/13 | Открити: 0/13 | Назначени: 0/13 | ID: 0/13 | "
+                                  "Посл: Никога"),
+                   arial(8), QStringLiteral("stats_label"));
     stats_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(stats_label);
     return section;
@@ -446,8 +452,7 @@ QWidget* VedrikonRealTime::create_right_panel() {
     buttons->addWidget(make_button(QStringLiteral("📑 Експорт PDF"), 15,
                                    QStringLiteral("export_results_pdf"),
                                    &VedrikonRealTime::export_results_pdf));
-    buttons->addWidget(make_button(QStringLiteral("📋 Копирай"), 12,
-                                   QStringLiteral("copy_results"),
+    buttons->addWidget(make_button(QStringLiteral("📋 Копирай"), 12, QStringLiteral("copy_results"),
                                    &VedrikonRealTime::copy_results));
     buttons->addWidget(make_button(QStringLiteral("🗑️ Изчисти"), 15,
                                    QStringLiteral("clear_results"),
@@ -471,8 +476,8 @@ QWidget* VedrikonRealTime::create_right_panel() {
 
     auto* status_row = new QHBoxLayout;
     status_row->setContentsMargins(0, 2, 0, 2);
-    status_label = make_label(QStringLiteral("Статус: Готов"), arial(8),
-                              QStringLiteral("status_label"));
+    status_label =
+        make_label(QStringLiteral("Статус: Готов"), arial(8), QStringLiteral("status_label"));
     status_label->setStyleSheet(status_style(QStringLiteral("green")));
     status_row->addWidget(status_label, 1);
     progress = new QProgressBar;
@@ -539,7 +544,9 @@ void VedrikonRealTime::set_status(const QString& message, const QString& color) 
     repaint();
 }
 
-void VedrikonRealTime::start_progress() { progress->setRange(0, 0); }
+void VedrikonRealTime::start_progress() {
+    progress->setRange(0, 0);
+}
 
 void VedrikonRealTime::stop_progress() {
     progress->setRange(0, 1);
@@ -548,7 +555,9 @@ void VedrikonRealTime::stop_progress() {
 
 // ---- Results log ------------------------------------------------------------------------
 
-void VedrikonRealTime::clear_results() { results_log_->clear(); }
+void VedrikonRealTime::clear_results() {
+    results_log_->clear();
+}
 
 QString VedrikonRealTime::results_content() const {
     return log_content(results_log_->plain_text());
@@ -604,7 +613,9 @@ void VedrikonRealTime::set_assignments_text(const QString& text) {
     assignments_text->setPlainText(text);
 }
 
-void VedrikonRealTime::set_stats_text(const QString& text) { stats_label->setText(text); }
+void VedrikonRealTime::set_stats_text(const QString& text) {
+    stats_label->setText(text);
+}
 
 void VedrikonRealTime::set_single_device_info(const QString& text, const QString& color) {
     single_device_info->setText(text);
@@ -687,7 +698,8 @@ void VedrikonRealTime::end_workers() {
     // that has not ended after this long is stuck in the operating system, and the
     // process ends without it rather than hang or free what it still uses.
     if (!workers_.shutdown(std::chrono::seconds(5))) {
-        console_err(QStringLiteral("⚠️ Фонова операция не приключи навреме; изход."));
+        console_err(QStringLiteral(
+            "⚠️ Фонова операция не приключи навреме; изход."));
         std::_Exit(0);
     }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
 #include "app/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/app_state.h"
@@ -8,11 +12,6 @@
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "workflows/workers.h"
-
-#include <QMainWindow>
-
-#include <functional>
-#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -33,7 +32,7 @@ class ResultsLogView;
 class VedrikonRealTime : public QMainWindow, public Reporter, public Prompter, public View {
     Q_OBJECT
 
-public:
+  public:
     // Runs the start-up sequence. Throws when a working folder cannot be created, before
     // the window is shown.
     VedrikonRealTime(SerialFacility& serial, const Clock& clock,
@@ -75,10 +74,10 @@ public:
     // Questions go to this prompter instead of message boxes (scripted answers in tests).
     void set_prompter(Prompter* prompter) { prompter_override_ = prompter; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // Start-up, in the order the constructor runs them.
     void register_cyrillic_font();
     void load_config();

@@ -175,11 +175,13 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
             result.lines << QStringLiteral(
                                 "   ℹ️ Устройството е готово, ID: ") +
                                 *reported;
-            result.lines << (same_id(*reported, device_id)
-                                 ? QStringLiteral("   ✅ Устройството има правилното ID")
-                                 : QStringLiteral("   ⚠️ Устройството има ID %1, очаквахме "
-                                                  "%2")
-                                       .arg(*reported, expected));
+            result.lines
+                << (same_id(*reported, device_id)
+                        ? QStringLiteral("   ✅ Устройството има правилното ID")
+                        : QStringLiteral(
+                              "   ⚠️ Устройството има ID %1, очаквахме "
+                              "%2")
+                              .arg(*reported, expected));
         } else {
             result.device_info = QStringLiteral("Device %1 (готов)").arg(expected);
         }

@@ -29,9 +29,8 @@ struct AppContext {
 
     AppContext with_worker_ui(Reporter& worker_reporter, View& worker_view,
                               Sleeper& worker_sleeper) const {
-        return AppContext{state,          worker_reporter, worker_view, prompter,
-                          worker_sleeper, clock,           clock_state, serial,
-                          config_file,    database};
+        return AppContext{state, worker_reporter, worker_view, prompter,    worker_sleeper,
+                          clock, clock_state,     serial,      config_file, database};
     }
 };
 

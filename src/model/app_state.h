@@ -1,17 +1,16 @@
 #pragma once
 
-#include "model/ordered_map.h"
-#include "model/time_base.h"
-#include "seams/serial_facility.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+
+#include "model/ordered_map.h"
+#include "model/time_base.h"
+#include "seams/serial_facility.h"
 
 namespace vedrikon {
 
@@ -33,11 +32,11 @@ struct AppState {
     mutable std::mutex state_lock;
 
     // Guarded by state_lock.
-    std::map<QString, PortInfo> port_details;        // port name -> listing record
-    OrderedMap<QString, int> actual_device_ids;      // listed port name -> reported ID
+    std::map<QString, PortInfo> port_details;           // port name -> listing record
+    OrderedMap<QString, int> actual_device_ids;         // listed port name -> reported ID
     std::map<int, DiscoveryRecord> discovered_devices;  // roster ID -> last run's record
-    OrderedMap<int, QString> device_assignments;     // device ID -> port, first-assignment order
-    ordered_json config = ordered_json::object();    // working copy of data/config.json
+    OrderedMap<int, QString> device_assignments;        // device ID -> port, first-assignment order
+    ordered_json config = ordered_json::object();       // working copy of data/config.json
     int max_retries = 3;
     TimeBase time_base{2025, TimeBase::for_year(2025).value_or(TimeBase{}).base_unix_time};
 

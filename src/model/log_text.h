@@ -14,6 +14,8 @@ inline QString format_log_entry(const QString& timestamp, const QString& message
 }
 
 // The log's content as copied and exported: every line, followed by one more line break.
-inline QString log_content(const QString& plain_text) { return plain_text + QLatin1Char('\n'); }
+inline QString log_content(const QString& plain_text) {
+    return plain_text + QLatin1Char('\n');
+}
 
 }  // namespace vedrikon

@@ -11,7 +11,7 @@ namespace vedrikon {
 // existing key changes its value and keeps its place. Sized for tens of entries.
 template <typename Key, typename Value>
 class OrderedMap {
-public:
+  public:
     using Entry = std::pair<Key, Value>;
 
     void set(const Key& key, const Value& value) {
@@ -48,7 +48,7 @@ public:
     auto end() const { return entries_.end(); }
     bool operator==(const OrderedMap&) const = default;
 
-private:
+  private:
     auto position(const Key& key) {
         return std::find_if(entries_.begin(), entries_.end(),
                             [&](const Entry& e) { return e.first == key; });

@@ -12,10 +12,10 @@ struct RosterEntry {
 
 const std::map<int, RosterEntry>& roster() {
     static const std::map<int, RosterEntry> entries{
-        {13, {"Старт (13)", 20}}, {1, {"Device 1", 4}},   {2, {"Device 2", 5}},
-        {3, {"Device 3", 6}},     {4, {"Device 4", 8}},   {5, {"Device 5", 9}},
-        {14, {"МФ14", 21}},       {6, {"Device 6", 10}},  {7, {"Device 7", 12}},
-        {8, {"Device 8", 13}},    {9, {"Device 9", 14}},  {10, {"Device 10", 16}},
+        {13, {"Старт (13)", 20}}, {1, {"Device 1", 4}},  {2, {"Device 2", 5}},
+        {3, {"Device 3", 6}},     {4, {"Device 4", 8}},  {5, {"Device 5", 9}},
+        {14, {"МФ14", 21}},       {6, {"Device 6", 10}}, {7, {"Device 7", 12}},
+        {8, {"Device 8", 13}},    {9, {"Device 9", 14}}, {10, {"Device 10", 16}},
         {15, {"Финал (15)", 22}},
     };
     return entries;
@@ -23,7 +23,9 @@ const std::map<int, RosterEntry>& roster() {
 
 }  // namespace
 
-bool is_roster_device(int device_id) { return roster().contains(device_id); }
+bool is_roster_device(int device_id) {
+    return roster().contains(device_id);
+}
 
 QString get_device_name(int device_id) {
     const auto it = roster().find(device_id);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 
 namespace vedrikon {
@@ -13,8 +12,8 @@ inline constexpr std::array<int, 13> all_devices{13, 1, 2, 3, 4, 5, 14, 6, 7, 8,
 // The route order as shown in the information section.
 inline constexpr const char* route_order_text = "13(Старт),1-5,14,6-10,15";
 
-bool is_roster_device(int device_id);        // membership in device_names
-QString get_device_name(int device_id);      // "Device {id}" outside the roster
-int get_device_block(int device_id);         // 0 outside the roster
+bool is_roster_device(int device_id);    // membership in device_names
+QString get_device_name(int device_id);  // "Device {id}" outside the roster
+int get_device_block(int device_id);     // 0 outside the roster
 
 }  // namespace vedrikon

@@ -52,7 +52,9 @@ QString format_local_time(const Clock& clock, const char* format) {
     return QString::fromUtf8(buffer, static_cast<qsizetype>(length));
 }
 
-QString get_current_time_string(const Clock& clock) { return format_local_time(clock, "%H:%M:%S"); }
+QString get_current_time_string(const Clock& clock) {
+    return format_local_time(clock, "%H:%M:%S");
+}
 
 QString seconds_to_time(std::int64_t seconds) {
     const std::int64_t hours = seconds / 3600;

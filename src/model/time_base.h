@@ -1,11 +1,10 @@
 #pragma once
 
-#include "seams/clock.h"
-
 #include <QString>
-
 #include <cstdint>
 #include <optional>
+
+#include "seams/clock.h"
 
 namespace vedrikon {
 

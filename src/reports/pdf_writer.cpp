@@ -7,8 +7,8 @@
 #include <QList>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTextCharFormat>
 #include <QTextLayout>
 #include <map>
@@ -113,7 +113,7 @@ std::vector<Run> parse_markup(const QString& markup) {
 // Formats of one paragraph style, with every font name resolved to its installed family
 // once per document.
 class StyleFormats {
-public:
+  public:
     QTextCharFormat char_format(const PdfStyle& style, bool bold) {
         const bool bold_face = style.font == QLatin1String("Helvetica-Bold");
         auto families = families_.find(style.font);
@@ -131,7 +131,7 @@ public:
         return format;
     }
 
-private:
+  private:
     std::map<QString, QStringList> families_;
 };
 
@@ -142,10 +142,13 @@ private:
 // Lengths are in the writer's device pixels; the text is laid out against the writer so
 // that measuring and drawing use the same font metrics.
 class PageComposer {
-public:
+  public:
     PageComposer(QPdfWriter& writer, QPainter& painter)
-        : writer_(writer), painter_(painter), px_per_pt_(writer.logicalDpiY() / 72.0),
-          page_width_(writer.width()), page_height_(writer.height()) {}
+        : writer_(writer),
+          painter_(painter),
+          px_per_pt_(writer.logicalDpiY() / 72.0),
+          page_width_(writer.width()),
+          page_height_(writer.height()) {}
 
     void add_space(double points) { pending_space_ += px(points); }
 
@@ -188,7 +191,7 @@ public:
         pending_space_ = px(style.space_after);
     }
 
-private:
+  private:
     double px(double points) const { return points * px_per_pt_; }
 
     // Moves top_ to where the next line goes: below the space owed above it, or to the
@@ -232,10 +235,9 @@ void write_pdf(const PdfDocument& document, const QString& path, const QString& 
     {
         QPdfWriter writer(&file);
         writer.setResolution(96);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(page_margin, page_margin, page_margin,
-                                                   page_margin),
-                                         QPageLayout::Point));
+        writer.setPageLayout(QPageLayout(
+            QPageSize(QPageSize::A4), QPageLayout::Portrait,
+            QMarginsF(page_margin, page_margin, page_margin, page_margin), QPageLayout::Point));
         writer.setCreator(QStringLiteral("Ведрикон"));
         writer.setTitle(title);
         QPainter painter(&writer);

@@ -11,7 +11,7 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 // Where "now" comes from. Tests move a virtual clock instead of waiting.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
 };
@@ -19,20 +19,20 @@ public:
 // Every wait of the program goes through a sleeper. A wait ends within a millisecond or
 // so of its length, on a loaded machine too: time-set commands are timed with them.
 class Sleeper {
-public:
+  public:
     virtual ~Sleeper() = default;
     virtual void sleep_for(std::chrono::milliseconds duration) = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return std::chrono::system_clock::now(); }
 };
 
 // Thrown out of a sleep that was cut short because the program is shutting down,
 // so a worker unwinds at once instead of finishing an exchange nobody will see.
 class ShutdownRequested : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return "shutdown requested"; }
 };
 
@@ -52,12 +52,12 @@ void sleep_precisely_until(SteadyPoint deadline);
 // Sleeps of worker threads: a timed wait that `request_shutdown` ends early, finished
 // precisely.
 class WorkerSleeper final : public Sleeper {
-public:
+  public:
     void sleep_for(std::chrono::milliseconds duration) override;
     void request_shutdown();
     bool shutdown_requested() const { return shutdown_; }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> shutdown_{false};

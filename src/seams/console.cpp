@@ -17,7 +17,11 @@ void write_line(std::FILE* stream, const QString& line) {
 
 }  // namespace
 
-void console_out(const QString& line) { write_line(stdout, line); }
-void console_err(const QString& line) { write_line(stderr, line); }
+void console_out(const QString& line) {
+    write_line(stdout, line);
+}
+void console_err(const QString& line) {
+    write_line(stderr, line);
+}
 
 }  // namespace vedrikon

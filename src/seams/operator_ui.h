@@ -8,7 +8,7 @@ namespace vedrikon {
 // How operations tell the operator what happens: the results log, the status line and
 // the progress indicator of the main window.
 class Reporter {
-public:
+  public:
     virtual ~Reporter() = default;
     virtual void add_result(const QString& message) = 0;
     // color is a colour name: "blue", "green", "red", "orange", "black".
@@ -27,7 +27,7 @@ struct SaveFileRequest {
 
 // Questions and message boxes. Titles and texts are the operator's words, given whole.
 class Prompter {
-public:
+  public:
     virtual ~Prompter() = default;
     virtual void show_info(const QString& title, const QString& text) = 0;
     virtual void show_warning(const QString& title, const QString& text) = 0;
@@ -40,7 +40,7 @@ public:
 
 // The boxes and labels of the left panel that operations refill.
 class View {
-public:
+  public:
     virtual ~View() = default;
     virtual void set_port_lines(const QStringList& lines) = 0;
     virtual void set_ports_count(int count) = 0;  // "Налични портове: {count}"

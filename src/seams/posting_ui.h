@@ -1,12 +1,11 @@
 #pragma once
 
-#include "seams/operator_ui.h"
-
 #include <QObject>
-
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include "seams/operator_ui.h"
 
 namespace vedrikon {
 
@@ -14,20 +13,20 @@ namespace vedrikon {
 // thread and applied in the order posted; once closed (the window is going away)
 // everything posted is dropped.
 class UiGate {
-public:
+  public:
     explicit UiGate(QObject* receiver) : receiver_(receiver) {}
     void post(std::function<void()> call);
     void close();
     bool is_open() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     QObject* receiver_;
 };
 
 // The reporter and view a worker uses: every call goes through the gate.
 class PostingUi final : public Reporter, public View {
-public:
+  public:
     PostingUi(std::shared_ptr<UiGate> gate, Reporter& reporter, View& view)
         : gate_(std::move(gate)), reporter_(reporter), view_(view) {}
 
@@ -44,7 +43,7 @@ public:
     void set_stats_text(const QString& text) override;
     void set_single_device_info(const QString& text, const QString& color) override;
 
-private:
+  private:
     std::shared_ptr<UiGate> gate_;
     Reporter& reporter_;
     View& view_;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -39,20 +38,20 @@ enum class SerialErrorKind {
 
 // Every failure of the serial facility.
 class SerialError : public std::runtime_error {
-public:
+  public:
     SerialError(SerialErrorKind kind, const QString& message)
         : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
     SerialErrorKind kind() const { return kind_; }
     const QString& message() const { return message_; }
 
-private:
+  private:
     SerialErrorKind kind_;
     QString message_;
 };
 
 // An open port. Closing is idempotent; the destructor closes too.
 class SerialLink {
-public:
+  public:
     virtual ~SerialLink() = default;
     virtual void discard_input() = 0;           // drop every received byte not yet read
     virtual qint64 bytes_waiting() = 0;         // received bytes waiting now, never waits
@@ -63,10 +62,11 @@ public:
 };
 
 class SerialFacility {
-public:
+  public:
     virtual ~SerialFacility() = default;
     virtual std::vector<PortInfo> list_ports() = 0;
-    virtual std::unique_ptr<SerialLink> open(const QString& name, const SerialSettings& settings) = 0;
+    virtual std::unique_ptr<SerialLink> open(const QString& name,
+                                             const SerialSettings& settings) = 0;
 };
 
 }  // namespace vedrikon

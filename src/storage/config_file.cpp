@@ -61,10 +61,12 @@ TimeBase time_base_from(const ordered_json& value) {
 OrderedMap<QString, int> learned_ids_from(const ordered_json& value, bool& skipped) {
     OrderedMap<QString, int> ids;
     if (!value.is_object()) {
-        console_out(QStringLiteral("⚠️ actual_device_ids в конфигурацията не е речник и "
-                                   "е "
-                                   "пропуснат: ") +
-                    json_text(value));
+        console_out(
+            QStringLiteral(
+                "⚠️ actual_device_ids в конфигурацията не е речник и "
+                "е "
+                "пропуснат: ") +
+            json_text(value));
         skipped = true;
         return ids;
     }

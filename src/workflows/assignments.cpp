@@ -1,15 +1,14 @@
 #include "workflows/assignments.h"
 
+#include <QRegularExpression>
+#include <exception>
+
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "seams/console.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "workflows/station_outcome.h"
-
-#include <QRegularExpression>
-
-#include <exception>
 
 namespace vedrikon {
 namespace {
@@ -31,7 +30,8 @@ void save_and_refresh(const AppContext& ctx) {
 
 QString assignments_display_text(const AppState& state) {
     const auto assignments = assignments_snapshot(state);
-    if (assignments.empty()) return QStringLiteral("⚠️ Няма зададени назначения");
+    if (assignments.empty())
+        return QStringLiteral("⚠️ Няма зададени назначения");
     QString text;
     for (const int device_id : all_devices) {
         const auto port = assigned_port(state, device_id);
@@ -70,8 +70,9 @@ void distribute_devices(const AppContext& ctx) {
             QStringLiteral("🔌 Налични COM портове: %1").arg(state.available_ports.size()));
         int i = 0;
         for (const QString& port : state.available_ports) {
-            ctx.reporter.add_result(
-                QStringLiteral("   %1. %2 (ID:%3)").arg(++i).arg(port, id_text(state.learned_id(port))));
+            ctx.reporter.add_result(QStringLiteral("   %1. %2 (ID:%3)")
+                                        .arg(++i)
+                                        .arg(port, id_text(state.learned_id(port))));
         }
 
         OrderedMap<QString, int> learned;
@@ -81,7 +82,8 @@ void distribute_devices(const AppContext& ctx) {
         }
         if (!learned.empty()) {
             ctx.reporter.add_result(QString());
-            ctx.reporter.add_result(QStringLiteral("📌 ИЗПОЛЗВАНЕ НА РЕАЛНИТЕ ID-ТА НА УСТРОЙСТВАТА:"));
+            ctx.reporter.add_result(
+                QStringLiteral("📌 ИЗПОЛЗВАНЕ НА РЕАЛНИТЕ ID-ТА НА УСТРОЙСТВАТА:"));
             // Built aside and put in place at once, so a running worker sees the old map or
             // the new one, never an empty one in between.
             OrderedMap<int, QString> assignments;
@@ -95,7 +97,9 @@ void distribute_devices(const AppContext& ctx) {
                                                 .arg(actual_id));
                 } else {
                     ctx.reporter.add_result(
-                        QStringLiteral("   ⚠️ Непознат ID %1 на порт %2").arg(actual_id).arg(port));
+                        QStringLiteral("   ⚠️ Непознат ID %1 на порт %2")
+                            .arg(actual_id)
+                            .arg(port));
                 }
             }
             {
@@ -157,8 +161,9 @@ void set_manual_assignment(const AppContext& ctx, const QString& device_text,
     if (actual_id == 0) actual_id.reset();
     if (actual_id && *actual_id != device_id) {
         const QString question =
-            QStringLiteral("На порт %1 е открито устройство с ID %2.\nВие задавате ID %3. Това "
-                           "вероятно НЯМА да работи!\nЖелаете ли да продължите?")
+            QStringLiteral(
+                "На порт %1 е открито устройство с ID %2.\nВие задавате ID %3. Това "
+                "вероятно НЯМА да работи!\nЖелаете ли да продължите?")
                 .arg(com_port)
                 .arg(*actual_id)
                 .arg(device_id);
@@ -181,8 +186,7 @@ void set_manual_assignment(const AppContext& ctx, const QString& device_text,
         for (const int other_id : displaced) state.device_assignments.erase(other_id);
         state.device_assignments.set(device_id, com_port);
     }
-    const QString actual_info =
-        actual_id ? QStringLiteral(" (ID:%1)").arg(*actual_id) : QString();
+    const QString actual_info = actual_id ? QStringLiteral(" (ID:%1)").arg(*actual_id) : QString();
     ctx.reporter.add_result(QStringLiteral("✅ Ръчно зададено: %1 [бл:%2] → %3%4")
                                 .arg(get_device_name(device_id))
                                 .arg(get_device_block(device_id))
@@ -205,7 +209,8 @@ void clear_all_assignments(const AppContext& ctx) {
     }
     ctx.config_file.save_device_assignments();
     ctx.config_file.save_port_mapping();
-    ctx.reporter.add_result(QStringLiteral("🗑️ Всички назначения са изчистени"));
+    ctx.reporter.add_result(
+        QStringLiteral("🗑️ Всички назначения са изчистени"));
     update_assignments_display(ctx);
     ctx.database.load_statistics(ctx.view);
     ctx.reporter.set_status(QStringLiteral("Назначенията са изчистени"), QStringLiteral("orange"));

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "model/app_context.h"
-
 #include <QString>
-
 #include <optional>
+
+#include "model/app_context.h"
 
 namespace vedrikon {
 

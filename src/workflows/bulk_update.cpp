@@ -1,5 +1,8 @@
 #include "workflows/bulk_update.h"
 
+#include <chrono>
+#include <exception>
+
 #include "model/clock_status_text.h"
 #include "model/log_text.h"
 #include "model/roster.h"
@@ -7,9 +10,6 @@
 #include "storage/device_database.h"
 #include "workflows/station_outcome.h"
 #include "workflows/time_set_exchange.h"
-
-#include <chrono>
-#include <exception>
 
 namespace vedrikon {
 
@@ -24,9 +24,8 @@ void update_all_devices_time(const AppContext& ctx) {
     try {
         // The header shows the time at the start; every station is still sent the second
         // its own command arrives at, so the last one is not a minute behind.
-        const SentTime read_at_start{
-            get_current_time_seconds(ctx.clock),
-            get_unix_time_2025(ctx.clock, ctx.state.current_time_base())};
+        const SentTime read_at_start{get_current_time_seconds(ctx.clock),
+                                     get_unix_time_2025(ctx.clock, ctx.state.current_time_base())};
         out.add_result(QStringLiteral("\n🔄 ОБНОВЯВАНЕ НА ВРЕМЕТО НА УСТРОЙСТВА"));
         out.add_result(log_rule);
         out.add_result(QStringLiteral("Ново време: %1 (UNIX 2025: %2)")

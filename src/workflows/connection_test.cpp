@@ -1,13 +1,13 @@
 #include "workflows/connection_test.h"
 
+#include <exception>
+#include <memory>
+
 #include "devices/port_names.h"
 #include "devices/station_protocol.h"
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "workflows/station_outcome.h"
-
-#include <exception>
-#include <memory>
 
 namespace vedrikon {
 namespace {
@@ -40,7 +40,8 @@ void test_one_port(const AppContext& ctx, const QString& com_port,
         ctx.reporter.add_result(QStringLiteral("   ✅ Отговор: ") +
                                 preview(reply.text, row.second_preview));
     } else {
-        ctx.reporter.add_result(QStringLiteral("   ⚠️ Няма отговор, но портът е отворен"));
+        ctx.reporter.add_result(QStringLiteral(
+            "   ⚠️ Няма отговор, но портът е отворен"));
     }
     close_quietly(link);
 }
@@ -63,11 +64,11 @@ void test_connections(const AppContext& ctx) {
     int failed_count = 0;
     for (const auto& [device_id, stored_port] : assignments) {
         const std::optional<int> actual_id = ctx.state.learned_id(stored_port);
-        out.add_result(QStringLiteral("\n[%1] [бл:%2] Тестване на %3 (ID:%4)...")
-                           .arg(get_device_name(device_id))
-                           .arg(get_device_block(device_id))
-                           .arg(stored_port,
-                                actual_id ? QString::number(*actual_id) : QStringLiteral("?")));
+        out.add_result(
+            QStringLiteral("\n[%1] [бл:%2] Тестване на %3 (ID:%4)...")
+                .arg(get_device_name(device_id))
+                .arg(get_device_block(device_id))
+                .arg(stored_port, actual_id ? QString::number(*actual_id) : QStringLiteral("?")));
         const QString com_port = fix_com_name(stored_port);
         if (!is_port_available(ctx.serial, com_port)) {
             out.add_result(QStringLiteral("   ❌ Портът %1 не е достъпен").arg(com_port));

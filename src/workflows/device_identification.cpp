@@ -145,9 +145,11 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
                                             QString::number(get_device_block(*id)),
                                             QString::number(*id)));
                 } else {
-                    log.add_result(QStringLiteral("   ⚠️ Открит е ID %1, но не е в списъка с "
-                                                  "устройства!")
-                                       .arg(*id));
+                    log.add_result(
+                        QStringLiteral(
+                            "   ⚠️ Открит е ID %1, но не е в списъка с "
+                            "устройства!")
+                            .arg(*id));
                 }
             } catch (const ShutdownRequested&) {
                 throw;

@@ -1,13 +1,13 @@
 #include "workflows/single_sync.h"
 
+#include <exception>
+
 #include "model/log_text.h"
 #include "model/roster.h"
 #include "model/time_base.h"
 #include "storage/device_database.h"
 #include "workflows/station_outcome.h"
 #include "workflows/time_set_exchange.h"
-
-#include <exception>
 
 namespace vedrikon {
 
@@ -32,9 +32,10 @@ void sync_single_device_ui(const AppContext& ctx, int device_id, const QString& 
     if (actual_id && *actual_id != 0) {
         if (*actual_id != device_id) {
             const QString question =
-                QStringLiteral("На порт %1 е открито устройство с ID %2.\nВие се опитвате да "
-                               "синхронизирате с ID %3.\nЩе използваме реалния ID %2 за "
-                               "синхронизация.\n\nЖелаете ли да продължите?")
+                QStringLiteral(
+                    "На порт %1 е открито устройство с ID %2.\nВие се опитвате да "
+                    "синхронизирате с ID %3.\nЩе използваме реалния ID %2 за "
+                    "синхронизация.\n\nЖелаете ли да продължите?")
                     .arg(com_port)
                     .arg(*actual_id)
                     .arg(device_id);
@@ -80,22 +81,24 @@ void perform_single_sync_thread(const AppContext& ctx, int device_id, const QStr
         out.add_result(
             QStringLiteral("📌 Порт %1 има реално ID: %2").arg(com_port).arg(target.send_id));
 
-        const SentTime read_before{
-            get_current_time_seconds(ctx.clock),
-            get_unix_time_2025(ctx.clock, ctx.state.current_time_base())};
+        const SentTime read_before{get_current_time_seconds(ctx.clock),
+                                   get_unix_time_2025(ctx.clock, ctx.state.current_time_base())};
         out.add_result(QStringLiteral("🕐 Текущо време на компютъра (база 2025г.):"));
         out.add_result(QStringLiteral("   Време от деня: ") +
                        seconds_to_time(read_before.time_seconds));
-        out.add_result(QStringLiteral("   UNIX timestamp (от 2025): %1").arg(read_before.unix_time));
+        out.add_result(
+            QStringLiteral("   UNIX timestamp (от 2025): %1").arg(read_before.unix_time));
         out.add_result(QStringLiteral("   Форматирано: ") +
                        format_local_time(ctx.clock, "%Y-%m-%d %H:%M:%S"));
         out.add_result(QStringLiteral("📡 Избран COM порт: ") + com_port);
         out.add_result(QStringLiteral("📝 Target block: %1").arg(block));
         out.add_result(log_rule);
         if (target.send_id != device_id) {
-            out.add_result(QStringLiteral("⚠️ Коригираме ID от %1 на %2 (реалното ID на устройството)")
-                               .arg(device_id)
-                               .arg(target.send_id));
+            out.add_result(
+                QStringLiteral(
+                    "⚠️ Коригираме ID от %1 на %2 (реалното ID на устройството)")
+                    .arg(device_id)
+                    .arg(target.send_id));
         }
 
         const SyncResult result = sync_single_device_with_retry(ctx, target.send_id, com_port);
@@ -103,7 +106,8 @@ void perform_single_sync_thread(const AppContext& ctx, int device_id, const QStr
         if (result.success) {
             out.add_result(QStringLiteral("\n✅ УСПЕШНА СИНХРОНИЗАЦИЯ НА %1!").arg(device_name));
             report_success_details(out, target, result, sent);
-            out.add_result(QStringLiteral("   ℹ️ Устройството е готово за запис на карти"));
+            out.add_result(QStringLiteral(
+                "   ℹ️ Устройството е готово за запис на карти"));
             record_outcome(ctx, target, result, sent, true);
             ctx.view.set_single_device_info(
                 QStringLiteral("%1: Успешно синхронизиран\nВреме: %2")

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include "model/app_context.h"
 #include "workflows/worker_starter.h"
-
-#include <QString>
 
 namespace vedrikon {
 

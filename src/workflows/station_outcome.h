@@ -1,13 +1,12 @@
 #pragma once
 
-#include "model/app_context.h"
-#include "workflows/time_set_exchange.h"
-
 #include <QString>
-
 #include <exception>
 #include <optional>
 #include <vector>
+
+#include "model/app_context.h"
+#include "workflows/time_set_exchange.h"
 
 namespace vedrikon {
 

@@ -1,5 +1,8 @@
 #include "workflows/sync_all.h"
 
+#include <chrono>
+#include <exception>
+
 #include "model/clock_status_text.h"
 #include "model/log_text.h"
 #include "model/roster.h"
@@ -7,9 +10,6 @@
 #include "storage/device_database.h"
 #include "workflows/station_outcome.h"
 #include "workflows/time_set_exchange.h"
-
-#include <chrono>
-#include <exception>
 
 namespace vedrikon {
 namespace {
@@ -64,8 +64,8 @@ void perform_sync_thread(const AppContext& ctx) {
         out.add_result(QStringLiteral("   UNIX timestamp (от 2025): %1").arg(start_unix_time));
         out.add_result(QStringLiteral("   Форматирано: ") + start_time);
         report_clock_status(out, ctx.clock_state);
-        out.add_result(
-            QStringLiteral("📊 Брой разпределени устройства за синхронизация: %1").arg(total_devices));
+        out.add_result(QStringLiteral("📊 Брой разпределени устройства за синхронизация: %1")
+                           .arg(total_devices));
         out.add_result(log_rule);
 
         int device_index = 0;
@@ -74,7 +74,8 @@ void perform_sync_thread(const AppContext& ctx) {
             if (!com_port) continue;
             ++device_index;
             if (ctx.state.sync_stopped) {
-                out.add_result(QStringLiteral("\n⏹️ Синхронизацията е спряна от потребителя"));
+                out.add_result(QStringLiteral(
+                    "\n⏹️ Синхронизацията е спряна от потребителя"));
                 break;
             }
 
@@ -119,7 +120,8 @@ void perform_sync_thread(const AppContext& ctx) {
             record_outcome(ctx, target, result, sent, true);
 
             if (device_index < total_devices) {
-                out.add_result(QStringLiteral("   ⏱️ Пауза 2 секунди преди следващото устройство..."));
+                out.add_result(QStringLiteral(
+                    "   ⏱️ Пауза 2 секунди преди следващото устройство..."));
                 ctx.sleeper.sleep_for(pause_between_stations);
             }
         }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QStringList>
+#include <functional>
+
 #include "model/app_context.h"
 #include "workflows/worker_starter.h"
-
-#include <QStringList>
-
-#include <functional>
 
 namespace vedrikon {
 

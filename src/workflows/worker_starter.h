@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/app_context.h"
-
 #include <functional>
+
+#include "model/app_context.h"
 
 namespace vedrikon {
 
@@ -12,7 +12,7 @@ using WorkerBody = std::function<void(const AppContext&)>;
 
 // Starts a background run and returns at once, without waiting for it.
 class WorkerStarter {
-public:
+  public:
     virtual ~WorkerStarter() = default;
     virtual void start_worker(WorkerBody body) = 0;
 };

@@ -1,17 +1,18 @@
 #include "workflows/workers.h"
 
-#include "seams/console.h"
-
 #include <QDeadlineTimer>
-
 #include <exception>
+
+#include "seams/console.h"
 
 namespace vedrikon {
 
 Workers::Workers(const AppContext& ui_context, std::shared_ptr<UiGate> gate)
     : ui_context_(ui_context), gate_(std::move(gate)) {}
 
-Workers::~Workers() { shutdown(std::chrono::seconds(5)); }
+Workers::~Workers() {
+    shutdown(std::chrono::seconds(5));
+}
 
 void Workers::start_worker(WorkerBody body) {
     if (sleeper_.shutdown_requested()) return;
@@ -26,13 +27,16 @@ void Workers::start_worker(WorkerBody body) {
             console_err(QStringLiteral("Worker: ") + QString::fromUtf8(error.what()));
         }
     });
-    std::erase_if(threads_, [](const QPointer<QThread>& t) { return t.isNull() || t->isFinished(); });
+    std::erase_if(threads_,
+                  [](const QPointer<QThread>& t) { return t.isNull() || t->isFinished(); });
     threads_.emplace_back(thread);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
 
-void Workers::request_shutdown() { sleeper_.request_shutdown(); }
+void Workers::request_shutdown() {
+    sleeper_.request_shutdown();
+}
 
 bool Workers::shutdown(std::chrono::milliseconds limit) {
     sleeper_.request_shutdown();

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "seams/clock.h"
-#include "seams/posting_ui.h"
-#include "workflows/worker_starter.h"
-
 #include <QPointer>
 #include <QThread>
-
 #include <chrono>
 #include <memory>
 #include <vector>
+
+#include "seams/clock.h"
+#include "seams/posting_ui.h"
+#include "workflows/worker_starter.h"
 
 namespace vedrikon {
 
@@ -20,7 +19,7 @@ namespace vedrikon {
 //
 // start_worker and shutdown are called on the UI thread.
 class Workers final : public WorkerStarter {
-public:
+  public:
     Workers(const AppContext& ui_context, std::shared_ptr<UiGate> gate);
     ~Workers() override;
 
@@ -34,7 +33,7 @@ public:
     // Workers started and not yet ended.
     int running() const;
 
-private:
+  private:
     const AppContext& ui_context_;
     std::shared_ptr<UiGate> gate_;
     WorkerSleeper sleeper_;

@@ -1,13 +1,4 @@
-#include "app/vedrikon_real_time.h"
-
-#include "support/qstring_printer.h"
-#include "model/log_text.h"
-#include "model/welcome_text.h"
-#include "support/recording_ui.h"
-#include "support/working_folder.h"
-#include "support/scripted_serial.h"
-#include "support/virtual_time.h"
-#include "support/fixed_clock_state.h"
+#include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,41 +14,44 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include "app/vedrikon_real_time.h"
+#include "model/log_text.h"
+#include "model/welcome_text.h"
+#include "support/fixed_clock_state.h"
+#include "support/qstring_printer.h"
+#include "support/recording_ui.h"
+#include "support/scripted_serial.h"
+#include "support/virtual_time.h"
+#include "support/working_folder.h"
 
 namespace vedrikon {
 namespace {
 
 // Records the text a label had each time it was painted.
 class PaintRecorder final : public QObject {
-public:
+  public:
     PaintRecorder(QLabel* label, QStringList& painted) : label_(label), painted_(painted) {
         label_->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) painted_ << label_->text();
         return false;
     }
 
-private:
+  private:
     QLabel* label_;
     QStringList& painted_;
 };
 
 // Runs each test in an empty working folder, as the program runs in the operator's.
 class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.is_valid());
-    }
-    void TearDown() override {
-        window.reset();
-    }
+  protected:
+    void SetUp() override { ASSERT_TRUE(folder.is_valid()); }
+    void TearDown() override { window.reset(); }
     VedrikonRealTime& open_window() {
         window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);
         window->set_prompter(&ui);
@@ -86,10 +80,14 @@ TEST_F(MainWindowTest, BuildsTheWindowAsLaidOut) {
     EXPECT_EQ(w.windowTitle(), "🔧 Ведрикон v3.0 (Реално време)");
     EXPECT_EQ(w.size(), QSize(1280, 620));
 
-    const QStringList sections{"ℹ️ ИНФОРМАЦИЯ",        "🕐 СИСТЕМНО ВРЕМЕ (от 2025г.)",
-                               "🔌 COM ПОРТОВЕ",       "🔎 ОТКРИТИ УСТРОЙСТВА",
-                               "📋 ТЕКУЩИ НАЗНАЧЕНИЯ", "🎛️ КОНТРОЛ",
-                               "✏️ РЪЧНО ЗАДАВАНЕ",    "🎯 СИНХРОНИЗИРАЙ ЕДНО",
+    const QStringList sections{"ℹ️ ИНФОРМАЦИЯ",
+                               "🕐 СИСТЕМНО ВРЕМЕ (от 2025г.)",
+                               "🔌 COM ПОРТОВЕ",
+                               "🔎 ОТКРИТИ УСТРОЙСТВА",
+                               "📋 ТЕКУЩИ НАЗНАЧЕНИЯ",
+                               "🎛️ КОНТРОЛ",
+                               "✏️ РЪЧНО ЗАДАВАНЕ",
+                               "🎯 СИНХРОНИЗИРАЙ ЕДНО",
                                "📊 СТАТИСТИКА"};
     QWidget* left = find<QWidget>("left_panel");
     ASSERT_NE(left, nullptr);
@@ -99,13 +97,13 @@ TEST_F(MainWindowTest, BuildsTheWindowAsLaidOut) {
     EXPECT_EQ(titles, sections);
 
     const std::pair<const char*, const char*> buttons[] = {
-        {"show_instructions", "📖 Инструкции"},   {"scan_ports", "🔍 Сканирай"},
-        {"fix_com_names", "🔧 Поправи"},           {"diagnose_ports", "🔬 Диагностика"},
-        {"distribute_devices", "🔄 Разпредели"},   {"start_sync_all", "🕐Синхро.всички"},
-        {"update_database", "💾 Актуал.БД"},       {"update_all_devices_time", "🔄 Обнови време"},
-        {"test_connections", "🔍 Тествай"},        {"open_settings", "⚙️ Настройки"},
-        {"export_results", "📄 Експорт TXT"},      {"export_results_pdf", "📑 Експорт PDF"},
-        {"copy_results", "📋 Копирай"},            {"clear_results", "🗑️ Изчисти"},
+        {"show_instructions", "📖 Инструкции"},  {"scan_ports", "🔍 Сканирай"},
+        {"fix_com_names", "🔧 Поправи"},         {"diagnose_ports", "🔬 Диагностика"},
+        {"distribute_devices", "🔄 Разпредели"}, {"start_sync_all", "🕐Синхро.всички"},
+        {"update_database", "💾 Актуал.БД"},     {"update_all_devices_time", "🔄 Обнови време"},
+        {"test_connections", "🔍 Тествай"},      {"open_settings", "⚙️ Настройки"},
+        {"export_results", "📄 Експорт TXT"},    {"export_results_pdf", "📑 Експорт PDF"},
+        {"copy_results", "📋 Копирай"},          {"clear_results", "🗑️ Изчисти"},
         {"sync_button", "🔄 СИНХРОНИЗИРАЙ 🔄"},
     };
     for (const auto& [name, text] : buttons) {
@@ -224,8 +222,9 @@ TEST_F(MainWindowTest, LabelsAnnounceTheTextTheyShowNow) {
     VedrikonRealTime& w = open_window();
     w.set_status(QStringLiteral("Сканиране на COM портове..."), QStringLiteral("blue"));
     w.set_ports_count(3);
-    w.set_stats_text(QStringLiteral("БазаДанни: 13/13 | Открити: 1/13 | Назначени: 0/13 | "
-                                    "ID: 1/13 | Посл: Никога"));
+    w.set_stats_text(
+        QStringLiteral("БазаДанни: 13/13 | Открити: 1/13 | Назначени: 0/13 | "
+                       "ID: 1/13 | Посл: Никога"));
     w.set_single_device_info(QStringLiteral("✅ Device 5 е синхронизирано"),
                              QStringLiteral("green"));
     const std::pair<const char*, QString> labels[] = {

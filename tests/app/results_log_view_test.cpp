@@ -1,16 +1,16 @@
 #include "app/results_log_view.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-
-#include <gtest/gtest.h>
 
 namespace vedrikon {
 namespace {
 
 class ResultsLogViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         edit.resize(300, 120);
         edit.show();

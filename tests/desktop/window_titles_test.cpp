@@ -3,8 +3,7 @@
 // these tests ask the window system (through xdotool), not the widgets. They run on an
 // Xvfb server of their own: `ctest -L desktop`.
 
-#include "app/application.h"
-#include "app/vedrikon_real_time.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -12,12 +11,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 
+#include "app/application.h"
+#include "app/vedrikon_real_time.h"
 #include "support/fixed_clock_state.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_serial.h"
@@ -43,7 +41,7 @@ QString window_system_title(const QWidget& window) {
 }
 
 class WindowTitles : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "run under an X server (xvfb-run) with QT_QPA_PLATFORM=xcb";
@@ -87,10 +85,10 @@ protected:
     testing::FixedClockState clock_state;
     std::unique_ptr<VedrikonRealTime> window;
 
-private:
+  private:
     // Answers the exit question when the fixture closes the window.
     class AnswersYes final : public Prompter {
-    public:
+      public:
         void show_info(const QString&, const QString&) override {}
         void show_warning(const QString&, const QString&) override {}
         void show_error(const QString&, const QString&) override {}

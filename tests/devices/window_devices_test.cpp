@@ -11,11 +11,11 @@
 
 #include "app/vedrikon_real_time.h"
 #include "model/time_base.h"
+#include "support/fixed_clock_state.h"
 #include "support/qstring_printer.h"
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
-#include "support/fixed_clock_state.h"
 #include "support/working_folder.h"
 
 namespace vedrikon {

@@ -79,9 +79,7 @@ sim::CourseOptions full_course() {
 
 class DemoCourseWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.is_valid());
-    }
+    void SetUp() override { ASSERT_TRUE(folder.is_valid()); }
     void TearDown() override {
         window.reset();
         course.reset();
@@ -159,9 +157,11 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
     });
     ASSERT_NE(start_time, lines.end());
     ASSERT_NE(start_time + 1, lines.end());
-    EXPECT_EQ(*(start_time + 1),
-              QStringLiteral("⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — "
-                             "станциите ще получат неговото време"));
+    EXPECT_EQ(
+        *(start_time + 1),
+        QStringLiteral(
+            "⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — "
+            "станциите ще получат неговото време"));
 
     // One success per station, in route order.
     QStringList expected_rows;

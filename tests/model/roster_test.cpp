@@ -14,10 +14,9 @@ TEST(Roster, NamesAndBlocksTable) {
         int block;
     };
     const Case cases[] = {
-        {13, "Старт (13)", 20}, {1, "Device 1", 4},    {5, "Device 5", 9},
-        {14, "МФ14", 21},       {10, "Device 10", 16}, {15, "Финал (15)", 22},
-        {0, "Device 0", 0},     {11, "Device 11", 0},  {12, "Device 12", 0},
-        {99, "Device 99", 0},
+        {13, "Старт (13)", 20}, {1, "Device 1", 4},     {5, "Device 5", 9}, {14, "МФ14", 21},
+        {10, "Device 10", 16},  {15, "Финал (15)", 22}, {0, "Device 0", 0}, {11, "Device 11", 0},
+        {12, "Device 12", 0},   {99, "Device 99", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(get_device_name(c.id), QString::fromUtf8(c.name)) << c.id;

@@ -1,12 +1,12 @@
 #include "model/time_base.h"
 
-#include "support/time_zone.h"
-#include "support/virtual_time.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+
+#include "support/time_zone.h"
+#include "support/virtual_time.h"
 
 namespace vedrikon {
 namespace {
@@ -19,9 +19,9 @@ constexpr std::int64_t utc_2025 = 1'735'689'600;  // 2025-01-01 00:00:00 UTC
 using testing::TimeZone;
 using testing::zone_utc;
 
-constexpr const char* zone_plus_two = "XXX-2";                           // fixed UTC+2
-constexpr const char* zone_sofia = "EET-2EEST,M3.5.0/3,M10.5.0/4";     // +2, +3 in summer
-constexpr const char* zone_sydney = "AEST-10AEDT,M10.1.0,M4.1.0/3";    // summer on 1 January
+constexpr const char* zone_plus_two = "XXX-2";                       // fixed UTC+2
+constexpr const char* zone_sofia = "EET-2EEST,M3.5.0/3,M10.5.0/4";   // +2, +3 in summer
+constexpr const char* zone_sydney = "AEST-10AEDT,M10.1.0,M4.1.0/3";  // summer on 1 January
 
 TimePoint at(std::int64_t epoch_seconds, int extra_ms = 0) {
     return TimePoint{seconds{epoch_seconds}} + milliseconds{extra_ms};
@@ -63,7 +63,12 @@ TEST(TimeBase, SecondsSinceBaseTruncateTowardZero) {
         std::int64_t expected;
     };
     const Case cases[] = {
-        {0, 0}, {999, 0}, {-999, 0}, {-1000, -1}, {12'900, 12}, {-12'900, -12},
+        {0, 0},
+        {999, 0},
+        {-999, 0},
+        {-1000, -1},
+        {12'900, 12},
+        {-12'900, -12},
         {86'400'000 + 30'000, 86'430},
     };
     for (const Case& c : cases) {
@@ -108,8 +113,8 @@ TEST(TimeBase, SecondsToTimeDoesNotWrapAtADay) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "00:00:00"},        {59, "00:00:59"},          {3661, "01:01:01"},
-        {86'399, "23:59:59"},   {86'400, "24:00:00"},      {360'000, "100:00:00"},
+        {0, "00:00:00"},      {59, "00:00:59"},     {3661, "01:01:01"},
+        {86'399, "23:59:59"}, {86'400, "24:00:00"}, {360'000, "100:00:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(seconds_to_time(c.seconds), c.text) << c.seconds;
 }

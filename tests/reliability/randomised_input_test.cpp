@@ -2,14 +2,13 @@
 // go through decoding, the reply patterns, ID parsing and classification. Each result is
 // checked against a property that holds for every input, not against a copy of the code.
 
-#include "devices/station_protocol.h"
-
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-
 #include <array>
 #include <random>
+
+#include "devices/station_protocol.h"
 
 namespace vedrikon {
 namespace {
@@ -21,15 +20,30 @@ constexpr int inputs = 20'000;
 // any length (leading zeros, more digits than any integer holds), separators, line ends,
 // Cyrillic, emoji, NUL and byte sequences that are not UTF-8.
 class ReplyGenerator {
-public:
+  public:
     explicit ReplyGenerator(unsigned s) : random_(s) {}
 
     QByteArray next() {
         static const std::array<QByteArray, 19> pieces = {
-            "TIME_SYNC_OK:", "WRITER_READY:", "Device ID:", "Device ID: ", "EPOCH=1",
-            ":",             " ",             "\r\n",        "\n",          "\t",
-            "SET_TIME:",     "ГОТОВ ",        "✅",          "\x00",        "\xff\xfe",
-            "\xc3",          "\xe2\x82",      "ID",          "=",
+            "TIME_SYNC_OK:",
+            "WRITER_READY:",
+            "Device ID:",
+            "Device ID: ",
+            "EPOCH=1",
+            ":",
+            " ",
+            "\r\n",
+            "\n",
+            "\t",
+            "SET_TIME:",
+            "ГОТОВ ",
+            "✅",
+            "\x00",
+            "\xff\xfe",
+            "\xc3",
+            "\xe2\x82",
+            "ID",
+            "=",
         };
         QByteArray reply;
         const int count = pick(0, 8);
@@ -52,7 +66,7 @@ public:
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
-private:
+  private:
     std::mt19937 random_;
 };
 
@@ -148,7 +162,8 @@ TEST(RandomisedInput, ClassificationIsAnOutcomeForEveryReply) {
         ASSERT_EQ(outcome.success, !reply.isEmpty()) << reply.toStdString();
         ASSERT_EQ(outcome.error.isEmpty(), outcome.success) << reply.toStdString();
         ASSERT_FALSE(outcome.device_info.isEmpty());
-        for (const QString& line : outcome.lines) ASSERT_TRUE(line.startsWith(QStringLiteral("   ")));
+        for (const QString& line : outcome.lines)
+            ASSERT_TRUE(line.startsWith(QStringLiteral("   ")));
     }
 }
 

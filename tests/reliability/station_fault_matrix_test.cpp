@@ -4,24 +4,23 @@
 // are scripted and time is virtual, so the whole matrix takes a fraction of a second;
 // the same faults over real pseudo-terminals are the simulated stations' own tests.
 
+#include <gtest/gtest.h>
+
 #include "devices/station_protocol.h"
+#include "reliability/station_faults.h"
+#include "support/test_context.h"
 #include "workflows/device_identification.h"
 #include "workflows/port_catalogue.h"
 #include "workflows/time_set_exchange.h"
 
-#include <gtest/gtest.h>
-
-#include "reliability/station_faults.h"
-#include "support/test_context.h"
-
 namespace vedrikon {
 namespace {
 
-using testing::TestContext;
-using testing::port_info;
 using testing::Fault;
 using testing::faults;
+using testing::port_info;
 using testing::ScriptedSerial;
+using testing::TestContext;
 
 // Ports of one run: the faulty one between two healthy stations.
 void add_ports(TestContext& t, const Fault& fault) {

@@ -3,10 +3,10 @@
 // The simulated stations' fault modes, and the facility failures behind them, as scripted
 // stations: the rows of the reliability matrices.
 
-#include "support/scripted_serial.h"
-
 #include <optional>
 #include <vector>
+
+#include "support/scripted_serial.h"
 
 namespace vedrikon::testing {
 
@@ -56,41 +56,45 @@ inline std::vector<Fault> faults() {
     };
     constexpr bool yes = true, no = false;
     //                                                       time   conn   diag   learned
-    add("healthy", answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n",
-                                     "WRITER_READY:4\r\n"),   {yes,   yes,   yes,   4});
-    add("silent", ScriptedSerial::Station{},                  {no,    yes,   yes,   {}});
-    add("garbage", answering_station(noise(), noise()),       {yes,   yes,   yes,   {}});
-    add("flood", answering_station(QByteArray(1 << 20, 'x') + "TIME_SYNC_OK:4:1",
-                                   QByteArray(1 << 20, 'y')), {yes,   yes,   yes,   {}});
-    add("wrong_id", answering_station("TIME_SYNC_OK:11:1\r\nDevice ID: 11\r\n",
-                                      "WRITER_READY:11\r\n"), {yes,   yes,   yes,   11});
+    add("healthy", answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n", "WRITER_READY:4\r\n"),
+        {yes, yes, yes, 4});
+    add("silent", ScriptedSerial::Station{}, {no, yes, yes, {}});
+    add("garbage", answering_station(noise(), noise()), {yes, yes, yes, {}});
+    add("flood",
+        answering_station(QByteArray(1 << 20, 'x') + "TIME_SYNC_OK:4:1", QByteArray(1 << 20, 'y')),
+        {yes, yes, yes, {}});
+    add("wrong_id",
+        answering_station("TIME_SYNC_OK:11:1\r\nDevice ID: 11\r\n", "WRITER_READY:11\r\n"),
+        {yes, yes, yes, 11});
     add("banner_only", answering_station("WRITER_READY:4\r\n", "WRITER_READY:4\r\n"),
-                                                              {yes,   yes,   yes,   {}});
+        {yes, yes, yes, {}});
     ScriptedSerial::Station busy;
     busy.open_error = fault_permission;
-    add("busy", busy,                                         {no,    no,    no,    {}});
+    add("busy", busy, {no, no, no, {}});
     ScriptedSerial::Station gone;
     gone.open_error = fault_missing;
-    add("missing", gone,                                      {no,    no,    no,    {}});
+    add("missing", gone, {no, no, no, {}});
     ScriptedSerial::Station unplug = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     unplug.waiting_error = fault_unplugged;
     unplug.read_error = fault_unplugged;
-    add("unplug_while_open", unplug,                          {no,    no,    yes,   {}});
+    add("unplug_while_open", unplug, {no, no, yes, {}});
     ScriptedSerial::Station write_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     write_fails.write_error = fault_timeout;
-    add("write_timeout", write_fails,                         {no,    no,    yes,   {}});
+    add("write_timeout", write_fails, {no, no, yes, {}});
     ScriptedSerial::Station flush_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     flush_fails.flush_error = fault_timeout;
-    add("flush_timeout", flush_fails,                         {no,    no,    yes,   {}});
-    ScriptedSerial::Station discard_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
+    add("flush_timeout", flush_fails, {no, no, yes, {}});
+    ScriptedSerial::Station discard_fails =
+        answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     discard_fails.discard_error = fault_unplugged;
-    add("discard_fails", discard_fails,                       {no,    no,    yes,   {}});
+    add("discard_fails", discard_fails, {no, no, yes, {}});
     ScriptedSerial::Station close_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     close_fails.close_fails = true;
-    add("close_fails", close_fails,                           {no,    no,    no,    {}});
-    ScriptedSerial::Station second_open_fails = answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
+    add("close_fails", close_fails, {no, no, no, {}});
+    ScriptedSerial::Station second_open_fails =
+        answering_station("TIME_SYNC_OK:4:1\r\nDevice ID: 4\r\n");
     second_open_fails.opens_before_failure = 1;  // the first open succeeds, later ones fail
-    add("unplugged_after_probe", second_open_fails,           {no,    no,    yes,   4});
+    add("unplugged_after_probe", second_open_fails, {no, no, yes, 4});
     return all;
 }
 

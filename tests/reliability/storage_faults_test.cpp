@@ -3,21 +3,20 @@
 // runs, and thousands of generated configuration files. The program keeps running, says
 // what happened, and loses nothing it had stored.
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "storage/sqlite_connection.h"
-
-#include <gtest/gtest.h>
-
 #include "storage/storage_folder.h"
 #include "support/database_rows.h"
 #include "support/recording_ui.h"
 #include "support/unprivileged.h"
 #include "support/virtual_time.h"
-
-#include <chrono>
-#include <random>
-#include <thread>
 
 namespace vedrikon {
 namespace {
@@ -27,7 +26,8 @@ using testing::StorageFolder;
 using testing::VirtualTime;
 
 int success_rows() {
-    const auto rows = testing::database_rows("SELECT COUNT(*) FROM sync_logs WHERE status = 'SUCCESS'");
+    const auto rows =
+        testing::database_rows("SELECT COUNT(*) FROM sync_logs WHERE status = 'SUCCESS'");
     return rows.empty() ? -1 : rows[0][0].toInt();
 }
 
@@ -44,7 +44,8 @@ TEST(StorageFaults, AWriteLockHeldBrieflyByAnotherProgramIsWaitedFor) {
     Stores s;
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(s.database.setup_database(s.ui));
-    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM3"), QStringLiteral("Device 1"), 10, 20);
+    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM3"), QStringLiteral("Device 1"), 10,
+                                   20);
 
     SqliteConnection other(QStringLiteral("data/rfid_database.db"));
     other.execute("BEGIN EXCLUSIVE");
@@ -52,11 +53,13 @@ TEST(StorageFaults, AWriteLockHeldBrieflyByAnotherProgramIsWaitedFor) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         other.execute("COMMIT");
     });
-    s.database.update_device_in_db(s.ui, 2, QStringLiteral("COM4"), QStringLiteral("Device 2"), 11, 21);
+    s.database.update_device_in_db(s.ui, 2, QStringLiteral("COM4"), QStringLiteral("Device 2"), 11,
+                                   21);
     release.join();
     ::testing::internal::GetCapturedStdout();
 
-    EXPECT_FALSE(s.ui.log.join('\n').contains(QStringLiteral("⚠️"))) << s.ui.log.join('\n').toStdString();
+    EXPECT_FALSE(s.ui.log.join('\n').contains(QStringLiteral("⚠️")))
+        << s.ui.log.join('\n').toStdString();
     EXPECT_EQ(success_rows(), 2);
 }
 
@@ -64,20 +67,24 @@ TEST(StorageFaults, AWriteLockHeldForGoodFailsOneRecordAndKeepsEveryEarlierOne) 
     Stores s;
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(s.database.setup_database(s.ui));
-    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM3"), QStringLiteral("Device 1"), 10, 20);
+    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM3"), QStringLiteral("Device 1"), 10,
+                                   20);
     {
         SqliteConnection other(QStringLiteral("data/rfid_database.db"));
         other.execute("BEGIN EXCLUSIVE");
         // One record under the lock: it waits out the busy time-out once, then fails.
-        s.database.update_device_in_db(s.ui, 2, QStringLiteral("COM4"), QStringLiteral("Device 2"), 11, 21);
+        s.database.update_device_in_db(s.ui, 2, QStringLiteral("COM4"), QStringLiteral("Device 2"),
+                                       11, 21);
         other.execute("ROLLBACK");
     }
     // Once the other program lets go, recording works again.
-    s.database.update_device_in_db(s.ui, 4, QStringLiteral("COM6"), QStringLiteral("Device 4"), 13, 23);
+    s.database.update_device_in_db(s.ui, 4, QStringLiteral("COM6"), QStringLiteral("Device 4"), 13,
+                                   23);
     ::testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(s.ui.log.size(), 3);
-    EXPECT_TRUE(s.ui.log[1].startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 2 в базата: ")));
+    EXPECT_TRUE(s.ui.log[1].startsWith(QStringLiteral(
+        "   ⚠️ Грешка при запис на Device 2 в базата: ")));
     EXPECT_TRUE(s.ui.log[1].contains(QStringLiteral("locked"))) << s.ui.log[1].toStdString();
     EXPECT_EQ(success_rows(), 2);  // stations 1 and 4; the locked one left nothing half-done
 }
@@ -95,7 +102,8 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     s.config.load_config();
     s.state.actual_device_ids.set(QStringLiteral("COM3"), 13);
     ASSERT_TRUE(s.config.save_config());
-    s.database.update_device_in_db(s.ui, 13, QStringLiteral("COM3"), QStringLiteral("Старт"), 10, 20);
+    s.database.update_device_in_db(s.ui, 13, QStringLiteral("COM3"), QStringLiteral("Старт"), 10,
+                                   20);
     const QByteArray config_before = StorageFolder::read(QStringLiteral("data/config.json"));
 
     const auto read_only = QFile::ReadOwner | QFile::ReadUser;
@@ -105,7 +113,8 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
 
     s.state.actual_device_ids.set(QStringLiteral("COM4"), 1);
     EXPECT_FALSE(s.config.save_config());
-    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11, 21);
+    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11,
+                                   21);
     s.database.log_sync_error(2, QStringLiteral("COM5"), 12, 22, QStringLiteral("няма отговор"));
     s.database.load_statistics(s.ui);
     const std::string console = ::testing::internal::GetCapturedStdout();
@@ -115,9 +124,11 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     QFile::setPermissions(QStringLiteral("data/config.json"), writable);
     QFile::setPermissions(QStringLiteral("data/rfid_database.db"), writable);
 
-    EXPECT_NE(console.find("❌ Грешка при запазване на конфигурация: "), std::string::npos) << console;
+    EXPECT_NE(console.find("❌ Грешка при запазване на конфигурация: "), std::string::npos)
+        << console;
     ASSERT_FALSE(s.ui.log.isEmpty());
-    EXPECT_TRUE(s.ui.log.back().startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 1 в базата: ")))
+    EXPECT_TRUE(s.ui.log.back().startsWith(
+        QStringLiteral("   ⚠️ Грешка при запис на Device 1 в базата: ")))
         << s.ui.log.join('\n').toStdString();
     EXPECT_EQ(StorageFolder::read(QStringLiteral("data/config.json")), config_before);
     EXPECT_EQ(success_rows(), 1);  // the start station, recorded before
@@ -127,7 +138,8 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     // Writable again: both stores work on without a restart.
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(s.config.save_config());
-    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11, 21);
+    s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11,
+                                   21);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(success_rows(), 2);
 }
@@ -160,12 +172,27 @@ QByteArray generated_config(std::mt19937& random) {
     auto pick = [&random](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    static const char* keys[] = {"baud_rate", "base_year", "actual_device_ids", "port_device_mapping",
-                                 "device_assignments", "timeout", "auto_sync", "other"};
-    static const char* values[] = {"9600", "-1", "0", "2147483648", "1e308", "2025", "1900",
-                                   "\"2030\"", "null", "true", "[]", "{}", "{\"COM3\": 5}",
-                                   "{\"COM3\": \"x\", \"\": -7}", "[1, {\"a\": 2}]", "\"СОМ7\"",
-                                   "99999999999999999999", "{\"COM4\": 1e9}"};
+    static const char* keys[] = {
+        "baud_rate",          "base_year", "actual_device_ids", "port_device_mapping",
+        "device_assignments", "timeout",   "auto_sync",         "other"};
+    static const char* values[] = {"9600",
+                                   "-1",
+                                   "0",
+                                   "2147483648",
+                                   "1e308",
+                                   "2025",
+                                   "1900",
+                                   "\"2030\"",
+                                   "null",
+                                   "true",
+                                   "[]",
+                                   "{}",
+                                   "{\"COM3\": 5}",
+                                   "{\"COM3\": \"x\", \"\": -7}",
+                                   "[1, {\"a\": 2}]",
+                                   "\"СОМ7\"",
+                                   "99999999999999999999",
+                                   "{\"COM4\": 1e9}"};
     QByteArray text = "{";
     const int count = pick(0, 6);
     for (int i = 0; i < count; ++i) {
@@ -199,7 +226,8 @@ TEST(StorageFaults, GeneratedConfigurationFilesLoadAndSaveWithoutLoss) {
         ConfigFile(reloaded).load_config();
         ASSERT_EQ(reloaded.learned_id(QStringLiteral("COM9")), 9);
         ASSERT_EQ(reloaded.current_time_base().base_year, base_year);
-        for (const QString& name : StorageFolder::data_files()) QFile::remove(QStringLiteral("data/") + name);
+        for (const QString& name : StorageFolder::data_files())
+            QFile::remove(QStringLiteral("data/") + name);
     }
 }
 

@@ -2,13 +2,12 @@
 // station sits between two healthy ones. Nothing escapes, every port is closed, every
 // station's outcome is recorded exactly once, and the walk reaches its final status.
 
-#include "workflows/bulk_update.h"
-#include "workflows/connection_test.h"
-#include "workflows/sync_all.h"
-
 #include <gtest/gtest.h>
 
 #include "reliability/station_faults.h"
+#include "workflows/bulk_update.h"
+#include "workflows/connection_test.h"
+#include "workflows/sync_all.h"
 #include "workflows/workflow_fixture.h"
 
 namespace vedrikon {
@@ -19,7 +18,7 @@ using testing::faults;
 
 // One fresh course per fault: the faulty station on COM4 between two healthy ones.
 class Course final : public testing::WorkflowTest {
-public:
+  public:
     explicit Course(const Fault& fault) {
         add_station(QStringLiteral("COM3"),
                     testing::answering_station("TIME_SYNC_OK:3:1\r\nDevice ID: 3\r\n"), 3);
@@ -56,8 +55,8 @@ TEST(WorkflowFaultMatrix, SyncAllRecordsEveryStationOnce) {
                   (std::map<QString, QStringList>{
                       {"3", {"SUCCESS"}}, {"4", {faulty}}, {"5", {"SUCCESS"}}}));
         const int synced = fault.expected.time_set ? 3 : 2;
-        EXPECT_TRUE(c.ui.log.contains(QStringLiteral("Успешно синхронизирани устройства: %1")
-                                          .arg(synced)));
+        EXPECT_TRUE(
+            c.ui.log.contains(QStringLiteral("Успешно синхронизирани устройства: %1").arg(synced)));
         ASSERT_TRUE(c.ui.last_status().has_value());
         EXPECT_EQ(c.ui.last_status()->color, QStringLiteral("green"));  // the neighbours succeeded
         EXPECT_FALSE(c.ui.progress_running);
@@ -79,7 +78,8 @@ TEST(WorkflowFaultMatrix, BulkUpdateRecordsOnlyItsSuccesses) {
                                           .arg(updated)
                                           .arg(3 - updated)));
         ASSERT_TRUE(c.ui.last_status().has_value());
-        EXPECT_EQ(c.ui.last_status()->message, QStringLiteral("Обновени %1 устройства").arg(updated));
+        EXPECT_EQ(c.ui.last_status()->message,
+                  QStringLiteral("Обновени %1 устройства").arg(updated));
     }
 }
 
@@ -90,12 +90,12 @@ TEST(WorkflowFaultMatrix, ConnectionTestGoesOnPastTheFault) {
         ASSERT_NO_THROW(test_connections(c.ctx));
         EXPECT_EQ(c.serial.open_links(), 0);
         const int working = fault.expected.connection_works ? 3 : 2;
-        EXPECT_TRUE(c.ui.log.contains(
-            QStringLiteral("📊 РЕЗУЛТАТИ ОТ ТЕСТА: %1/3 работят").arg(working)));
+        EXPECT_TRUE(
+            c.ui.log.contains(QStringLiteral("📊 РЕЗУЛТАТИ ОТ ТЕСТА: %1/3 работят").arg(working)));
         ASSERT_TRUE(c.ui.last_status().has_value());
-        EXPECT_EQ(c.ui.last_status()->color,
-                  fault.expected.connection_works ? QStringLiteral("green")
-                                                  : QStringLiteral("orange"));
+        EXPECT_EQ(c.ui.last_status()->color, fault.expected.connection_works
+                                                 ? QStringLiteral("green")
+                                                 : QStringLiteral("orange"));
     }
 }
 

@@ -137,7 +137,8 @@ TEST_F(PdfOutputTest, LongLogFlowsOverPagesInOrderInsideTheMargins) {
         EXPECT_GE(box.captured(1).toDouble(), 72 - tolerance);
         EXPECT_GE(box.captured(2).toDouble(), 72 - tolerance);
         EXPECT_LE(box.captured(3).toDouble(), 595 - 72 + tolerance);
-        EXPECT_LE(box.captured(4).toDouble(), 842 - 72 + tolerance) << box.captured(0).toStdString();
+        EXPECT_LE(box.captured(4).toDouble(), 842 - 72 + tolerance)
+            << box.captured(0).toStdString();
     }
     EXPECT_GT(words, 450);
 }

@@ -13,11 +13,11 @@
 #include "dialogs/instructions_window.h"
 #include "dialogs/settings_dialog.h"
 #include "reports/manual_text.h"
+#include "support/fixed_clock_state.h"
 #include "support/recording_ui.h"
-#include "support/working_folder.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
-#include "support/fixed_clock_state.h"
+#include "support/working_folder.h"
 
 namespace vedrikon {
 namespace {
@@ -29,9 +29,7 @@ class WindowReportsTest : public ::testing::Test {
         window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);
         window->set_prompter(&ui);
     }
-    void TearDown() override {
-        window.reset();
-    }
+    void TearDown() override { window.reset(); }
     void click(QWidget* parent, const char* name) {
         auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;

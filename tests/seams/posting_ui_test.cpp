@@ -1,12 +1,12 @@
 #include "seams/posting_ui.h"
 
-#include "support/qstring_printer.h"
-#include "support/recording_ui.h"
-#include "support/ui_thread.h"
+#include <gtest/gtest.h>
 
 #include <QThread>
 
-#include <gtest/gtest.h>
+#include "support/qstring_printer.h"
+#include "support/recording_ui.h"
+#include "support/ui_thread.h"
 
 namespace vedrikon {
 namespace {

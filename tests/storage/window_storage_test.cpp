@@ -7,9 +7,9 @@
 
 #include "app/vedrikon_real_time.h"
 #include "storage/storage_folder.h"
+#include "support/fixed_clock_state.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
-#include "support/fixed_clock_state.h"
 
 namespace vedrikon {
 namespace {

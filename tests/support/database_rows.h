@@ -1,11 +1,10 @@
 #pragma once
 
-#include "storage/sqlite_connection.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <vector>
+
+#include "storage/sqlite_connection.h"
 
 namespace vedrikon::testing {
 

@@ -47,11 +47,21 @@ QString RecordingUi::ask_save_file_name(const SaveFileRequest& request) {
     return path;
 }
 
-void RecordingUi::set_port_lines(const QStringList& lines) { port_lines = lines; }
-void RecordingUi::set_ports_count(int count) { ports_count = count; }
-void RecordingUi::set_port_choices(const QStringList& ports) { port_choices = ports; }
-void RecordingUi::set_discovered_text(const QString& text) { discovered_text = text; }
-void RecordingUi::set_assignments_text(const QString& text) { assignments_text = text; }
+void RecordingUi::set_port_lines(const QStringList& lines) {
+    port_lines = lines;
+}
+void RecordingUi::set_ports_count(int count) {
+    ports_count = count;
+}
+void RecordingUi::set_port_choices(const QStringList& ports) {
+    port_choices = ports;
+}
+void RecordingUi::set_discovered_text(const QString& text) {
+    discovered_text = text;
+}
+void RecordingUi::set_assignments_text(const QString& text) {
+    assignments_text = text;
+}
 void RecordingUi::set_stats_text(const QString& text) {
     std::lock_guard lock(mutex_);
     stats_text = text;

@@ -1,21 +1,20 @@
 #pragma once
 
-#include "seams/operator_ui.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "seams/operator_ui.h"
 
 namespace vedrikon::testing {
 
 // Stands in for the main window: records everything operations report, show and ask,
 // and answers questions from a script (Yes/OK when the script has run out).
 class RecordingUi final : public Reporter, public Prompter, public View {
-public:
+  public:
     struct Dialog {
         QString kind;  // "info", "warning", "error", "yes_no", "ok_cancel", "save"
         QString title;
@@ -76,7 +75,7 @@ public:
         return statuses.empty() ? std::nullopt : std::optional<Status>(statuses.back());
     }
 
-private:
+  private:
     bool next_answer();
     std::mutex mutex_;
     std::deque<bool> answers_;

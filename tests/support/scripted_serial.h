@@ -31,7 +31,7 @@ class ScriptedSerial final : public SerialFacility {
         std::optional<SerialError> waiting_error;  // every count of waiting bytes fails
         std::optional<SerialError> discard_error;  // every discard fails
         std::optional<SerialError> flush_error;    // every flush fails
-        int opens_before_failure = -1;         // >= 0: opens after that many succeed fail
+        int opens_before_failure = -1;             // >= 0: opens after that many succeed fail
         bool close_fails = false;
         int close_fails_from = 0;  // > 0: closing fails for that open and later ones
     };

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace vedrikon::testing {
 
@@ -16,12 +16,12 @@ namespace vedrikon::testing {
 // the lifetime of the object. Other threads and the permitted set are untouched, so the
 // destructor can take them back.
 class Unprivileged {
-public:
+  public:
     Unprivileged() {
         if (syscall(SYS_capget, &header_, saved_) != 0) return;
         __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) |
-                                  (1u << CAP_FOWNER));
+        reduced[0].effective &=
+            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
         dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
     }
     ~Unprivileged() {
@@ -37,12 +37,11 @@ public:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         QFile probe(QDir(dir.path()).filePath(QStringLiteral("probe")));
         const bool refused = !probe.open(QIODevice::WriteOnly);
-        QFile::setPermissions(dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return refused;
     }
 
-private:
+  private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2] = {};
     bool dropped_ = false;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "seams/clock.h"
-
 #include <chrono>
 #include <mutex>
 #include <vector>
+
+#include "seams/clock.h"
 
 namespace vedrikon::testing {
 
 // A clock that only moves when something sleeps on it: waits are recorded, never slept.
 class VirtualTime final : public Clock, public Sleeper {
-public:
+  public:
     explicit VirtualTime(TimePoint start = TimePoint{std::chrono::seconds{1'750'000'000}})
         : now_(start) {}
 
@@ -36,7 +36,7 @@ public:
         return waits_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     TimePoint now_;
     std::vector<std::chrono::milliseconds> waits_;

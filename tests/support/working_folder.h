@@ -10,7 +10,7 @@ namespace vedrikon::testing {
 // program runs in the operator's folder (its files are relative to it). Empty, or with the
 // data folder the stores keep their files in.
 class WorkingFolder {
-public:
+  public:
     enum Contents { empty, with_data_folder };
 
     explicit WorkingFolder(Contents contents = empty) : previous_(QDir::currentPath()) {
@@ -25,7 +25,7 @@ public:
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QString previous_;
     QTemporaryDir dir_;
 };

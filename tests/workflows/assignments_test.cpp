@@ -8,7 +8,8 @@ namespace {
 using AssignmentsTest = WorkflowTest;
 
 TEST_F(AssignmentsTest, BoxShowsEveryAssignedStationInRouteOrder) {
-    EXPECT_EQ(assignments_display_text(state), QStringLiteral("⚠️ Няма зададени назначения"));
+    EXPECT_EQ(assignments_display_text(state),
+              QStringLiteral("⚠️ Няма зададени назначения"));
 
     state.actual_device_ids.set("COM1", 15);
     state.actual_device_ids.set("COM2", 9);
@@ -32,8 +33,8 @@ TEST_F(AssignmentsTest, DistributionUsesScannedPortsAndRosterIds) {
 
     distribute_devices(ctx);
 
-    EXPECT_EQ(assignments_snapshot_for_test(), (std::vector<std::pair<int, QString>>{
-                                                   {5, "COM4"}, {14, "COM3"}}));
+    EXPECT_EQ(assignments_snapshot_for_test(),
+              (std::vector<std::pair<int, QString>>{{5, "COM4"}, {14, "COM3"}}));
     const QStringList expected_tail{
         QString(),
         QStringLiteral("📌 ИЗПОЛЗВАНЕ НА РЕАЛНИТЕ ID-ТА НА УСТРОЙСТВАТА:"),
@@ -70,8 +71,8 @@ TEST_F(AssignmentsTest, DistributionRefusesWithoutPortsAndKeepsHandMadeOnesWitho
 
 TEST_F(AssignmentsTest, DeviceTextIsReadAsTheDropDownWritesIt) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"13 (Старт)", 13}, {"14 (МФ14)", 14}, {"7", 7},          {" 7 ", 7},
-        {"abc", {}},        {"", {}},          {"11", {}},        {"7x", {}},
+        {"13 (Старт)", 13}, {"14 (МФ14)", 14},  {"7", 7},    {" 7 ", 7},
+        {"abc", {}},        {"", {}},           {"11", {}},  {"7x", {}},
         {"(Старт)", {}},    {"15 (Финал)", 15}, {"1.5", {}},
     };
     for (const auto& [text, expected] : cases) {
@@ -98,20 +99,62 @@ TEST_F(AssignmentsTest, ManualAssignmentQuestionsAndRefusals) {
         {"empty port", "5", "", {}, {}, {}, {"warning"}, {}, ""},
         {"blank port", "5", "  ", {}, {}, {}, {"warning"}, {}, ""},
         {"device not a number", "abc", COM3, {}, {}, {}, {"error"}, {}, ""},
-        {"plain", "13 (Старт)", COM3, {}, {}, {}, {}, {{13, COM3}},
+        {"plain",
+         "13 (Старт)",
+         COM3,
+         {},
+         {},
+         {},
+         {},
+         {{13, COM3}},
          "✅ Ръчно зададено: Старт (13) [бл:20] → COM3"},
-        {"typed lower case kept as typed", "5", "com3", {}, {}, {}, {}, {{5, "com3"}},
+        {"typed lower case kept as typed",
+         "5",
+         "com3",
+         {},
+         {},
+         {},
+         {},
+         {{5, "com3"}},
          "✅ Ръчно зададено: Device 5 [бл:9] → com3"},
         {"mismatch declined", "5", COM3, {}, 7, {false}, {"yes_no"}, {}, ""},
-        {"mismatch accepted", "5", COM3, {}, 7, {true}, {"yes_no"}, {{5, COM3}},
+        {"mismatch accepted",
+         "5",
+         COM3,
+         {},
+         7,
+         {true},
+         {"yes_no"},
+         {{5, COM3}},
          "✅ Ръчно зададено: Device 5 [бл:9] → COM3 (ID:7)"},
-        {"learned 0 asks nothing", "5", COM3, {}, 0, {}, {}, {{5, COM3}},
+        {"learned 0 asks nothing",
+         "5",
+         COM3,
+         {},
+         0,
+         {},
+         {},
+         {{5, COM3}},
          "✅ Ръчно зададено: Device 5 [бл:9] → COM3"},
         {"overwrite declined", "2", COM3, {{1, COM3}}, {}, {false}, {"yes_no"}, {{1, COM3}}, ""},
-        {"overwrite moves the port", "2", COM3, {{1, COM3}, {4, "COM4"}}, {}, {true},
-         {"yes_no"}, {{4, "COM4"}, {2, COM3}}, "✅ Ръчно зададено: Device 2 [бл:5] → COM3"},
-        {"reassigning itself asks nothing", "1", COM3, {{1, "COM4"}, {2, "COM5"}}, {}, {}, {},
-         {{1, COM3}, {2, "COM5"}}, "✅ Ръчно зададено: Device 1 [бл:4] → COM3"},
+        {"overwrite moves the port",
+         "2",
+         COM3,
+         {{1, COM3}, {4, "COM4"}},
+         {},
+         {true},
+         {"yes_no"},
+         {{4, "COM4"}, {2, COM3}},
+         "✅ Ръчно зададено: Device 2 [бл:5] → COM3"},
+        {"reassigning itself asks nothing",
+         "1",
+         COM3,
+         {{1, "COM4"}, {2, "COM5"}},
+         {},
+         {},
+         {},
+         {{1, COM3}, {2, "COM5"}},
+         "✅ Ръчно зададено: Device 1 [бл:4] → COM3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,8 +190,9 @@ TEST_F(AssignmentsTest, OverwriteQuestionNamesTheOtherStation) {
     set_manual_assignment(ctx, "2", "COM3");
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].title, QStringLiteral("Предупреждение"));
-    EXPECT_EQ(ui.dialogs[0].text,
-              QStringLiteral("Порт COM3 вече е зададен на Device 1.\nЖелаете ли да го презапишете?"));
+    EXPECT_EQ(
+        ui.dialogs[0].text,
+        QStringLiteral("Порт COM3 вече е зададен на Device 1.\nЖелаете ли да го презапишете?"));
 }
 
 TEST_F(AssignmentsTest, ClearingAsksFirst) {
@@ -160,8 +204,10 @@ TEST_F(AssignmentsTest, ClearingAsksFirst) {
 
     clear_all_assignments(ctx);  // script ran out: Yes
     EXPECT_EQ(assignment_count_for_test(), 0);
-    EXPECT_EQ(ui.log, QStringList{QStringLiteral("🗑️ Всички назначения са изчистени")});
-    EXPECT_EQ(ui.assignments_text, QStringLiteral("⚠️ Няма зададени назначения"));
+    EXPECT_EQ(ui.log, QStringList{QStringLiteral(
+                          "🗑️ Всички назначения са изчистени")});
+    EXPECT_EQ(ui.assignments_text,
+              QStringLiteral("⚠️ Няма зададени назначения"));
     EXPECT_EQ(ui.last_status()->message, QStringLiteral("Назначенията са изчистени"));
     EXPECT_EQ(ui.last_status()->color, QStringLiteral("orange"));
 }

@@ -22,10 +22,10 @@ TEST_F(BulkUpdateTest, OneAttemptPerStationAWaitAfterEachAndTheTimeOfEachSend) {
     // Before each write, the wait until its second less the line's lead (31.2 ms for the
     // 28 bytes to 13 and 15, 30.1 ms for the 27 to 8, at 9600 baud).
     QStringList sleeps = serial.calls().filter("sleep ");
-    EXPECT_EQ(sleeps, (QStringList{"sleep 1000", "sleep 1000", "sleep 968", "sleep 3000",
-                                   "sleep 2000", "sleep 1000", "sleep 1000", "sleep 1",
-                                   "sleep 3000", "sleep 2000", "sleep 1000", "sleep 1000",
-                                   "sleep 999", "sleep 3000", "sleep 2000"}));
+    EXPECT_EQ(sleeps,
+              (QStringList{"sleep 1000", "sleep 1000", "sleep 968", "sleep 3000", "sleep 2000",
+                           "sleep 1000", "sleep 1000", "sleep 1", "sleep 3000", "sleep 2000",
+                           "sleep 1000", "sleep 1000", "sleep 999", "sleep 3000", "sleep 2000"}));
     const QStringList writes = serial.calls().filter("write ");
     ASSERT_EQ(writes.size(), 3);  // route order, no retry for the silent start station
     EXPECT_TRUE(writes[0].contains(":13:"));
@@ -42,16 +42,17 @@ TEST_F(BulkUpdateTest, OneAttemptPerStationAWaitAfterEachAndTheTimeOfEachSend) {
     EXPECT_TRUE(logged("   📌 Използваме ID: 8"));
     EXPECT_TRUE(logged("   ❌ Грешка: Няма отговор от устройството (опит 1)"));
     EXPECT_EQ(ui.log.count("   ✅ Успешно обновено"), 2);
-    EXPECT_EQ(ui.log.mid(ui.log.size() - 2),
-              (QStringList{"\n" + QString(60, '='),
-                           "📊 РЕЗУЛТАТ: Успешно обновени: 2, Неуспешни: 1"}));
+    EXPECT_EQ(
+        ui.log.mid(ui.log.size() - 2),
+        (QStringList{"\n" + QString(60, '='), "📊 РЕЗУЛТАТ: Успешно обновени: 2, Неуспешни: 1"}));
     // Successes under the station's own ID with the values it was sent; no row for the
     // station that failed.
     EXPECT_EQ(sync_log_rows(),
-              (QStringList{QStringLiteral("6|SUCCESS|%1|%2|COM6|NULL")
-                               .arg(writes[1].section(':', 1, 1), writes[1].section(':', 3, 3).trimmed()),
-                           QStringLiteral("15|SUCCESS|%1|%2|COM15|NULL")
-                               .arg(writes[2].section(':', 1, 1), writes[2].section(':', 3, 3).trimmed())}));
+              (QStringList{
+                  QStringLiteral("6|SUCCESS|%1|%2|COM6|NULL")
+                      .arg(writes[1].section(':', 1, 1), writes[1].section(':', 3, 3).trimmed()),
+                  QStringLiteral("15|SUCCESS|%1|%2|COM15|NULL")
+                      .arg(writes[2].section(':', 1, 1), writes[2].section(':', 3, 3).trimmed())}));
     EXPECT_EQ(rows("SELECT actual_device_id FROM devices WHERE device_id = 6"),
               (std::vector<QStringList>{{"8"}}));
     EXPECT_EQ(ui.last_status()->message, "Обновени 2 устройства");

@@ -1,13 +1,13 @@
 // The whole operator path on simulated stations over pseudo-terminals, with the real Qt
 // serial code, clock and waits (about forty seconds): scan, identify, distribute, sync all.
+#include <cmath>
+
 #include "sim/sim_test_context.h"
 #include "workflow_fixture.h"
 #include "workflows/assignments.h"
 #include "workflows/device_identification.h"
 #include "workflows/port_catalogue.h"
 #include "workflows/sync_all.h"
-
-#include <cmath>
 
 namespace vedrikon::testing {
 namespace {
@@ -25,7 +25,8 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
     DeviceIdentification(t.ctx).auto_discover_devices();
     distribute_devices(t.ctx);
     InlineWorkers workers(t.ctx);
-    start_sync_all(t.ctx, [] {}, workers);
+    start_sync_all(
+        t.ctx, [] {}, workers);
 
     EXPECT_EQ(t.state.device_assignments.size(), 4u);
     EXPECT_EQ(t.state.device_assignments.get(9), t.course.port_name(4));
@@ -36,14 +37,14 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
 
     // One success per station in route order, each under the ID the station carries.
     QStringList recorded;
-    for (const QStringList& row : WorkflowTest::rows(
-             "SELECT device_id, status, com_port FROM sync_logs ORDER BY id")) {
+    for (const QStringList& row :
+         WorkflowTest::rows("SELECT device_id, status, com_port FROM sync_logs ORDER BY id")) {
         recorded << row.join('|');
     }
-    EXPECT_EQ(recorded, (QStringList{"13|SUCCESS|" + t.course.port_name(13),
-                                     "7|SUCCESS|" + t.course.port_name(7),
-                                     "9|SUCCESS|" + t.course.port_name(4),
-                                     "15|SUCCESS|" + t.course.port_name(15)}));
+    EXPECT_EQ(recorded,
+              (QStringList{
+                  "13|SUCCESS|" + t.course.port_name(13), "7|SUCCESS|" + t.course.port_name(7),
+                  "9|SUCCESS|" + t.course.port_name(4), "15|SUCCESS|" + t.course.port_name(15)}));
     for (const int id : {13, 7, 4, 15}) {
         const auto offset_ms = t.course.station(id)->clock_offset_ms();
         ASSERT_TRUE(offset_ms) << id;
@@ -53,4 +54,3 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
 
 }  // namespace
 }  // namespace vedrikon::testing
-

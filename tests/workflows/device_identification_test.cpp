@@ -11,9 +11,9 @@ namespace vedrikon {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
+using testing::TestContext;
 
 // Stations that speak after the discard (during the second 2 s wait) and answer GET_ID.
 struct Course {
@@ -205,9 +205,9 @@ TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
     gone.waiting_error = SerialError(SerialErrorKind::other, "Input/output error (ResourceError)");
     unplugged.t.serial.add_port(port_info("COM5"), gone);
     DeviceIdentification(unplugged.t.ctx).auto_discover_devices();
-    EXPECT_TRUE(
-        unplugged.t.ui.log.contains("   ⚠️ Грешка при комуникация: Input/output error "
-                                    "(ResourceError)"));
+    EXPECT_TRUE(unplugged.t.ui.log.contains(
+        "   ⚠️ Грешка при комуникация: Input/output error "
+        "(ResourceError)"));
     EXPECT_EQ(unplugged.t.serial.open_links(), 0);
 }
 

@@ -9,9 +9,9 @@
 namespace vedrikon {
 namespace {
 
-using testing::TestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
+using testing::TestContext;
 
 const QString cyrillic_com3 = QStringLiteral("\u0421\u041e\u041c3");  // С О М 3
 

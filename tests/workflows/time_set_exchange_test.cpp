@@ -13,9 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::answering_station;
-using testing::TestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
+using testing::TestContext;
 using testing::TimeZone;
 using testing::VirtualTime;
 using testing::zone_utc;

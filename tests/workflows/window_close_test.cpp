@@ -1,13 +1,11 @@
-#include "app/vedrikon_real_time.h"
-
-#include "workflow_fixture.h"
-
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "app/vedrikon_real_time.h"
+#include "workflow_fixture.h"
 
 namespace vedrikon::testing {
 namespace {
@@ -49,8 +47,8 @@ void close_during_first_wait_and_exit() {
     const int status = QApplication::exec();
 
     const QStringList calls = serial.calls();
-    const bool nothing_written =
-        std::none_of(calls.begin(), calls.end(), [](const QString& c) { return c.startsWith("write "); });
+    const bool nothing_written = std::none_of(
+        calls.begin(), calls.end(), [](const QString& c) { return c.startsWith("write "); });
     const bool clean = nothing_written && serial.open_links() == 0 && calls.last() == "close" &&
                        WorkflowTest::sync_log_rows().isEmpty();
     std::exit(clean ? status : 3);

@@ -1,13 +1,13 @@
 #include "workflows/workers.h"
 
-#include "support/qstring_printer.h"
-#include "support/test_context.h"
-#include "support/ui_thread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <latch>
+
+#include "support/qstring_printer.h"
+#include "support/test_context.h"
+#include "support/ui_thread.h"
 
 namespace vedrikon::testing {
 namespace {
@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 // Workers over a scripted context, posting to a recording UI on this (the UI) thread.
 class WorkersTest : public ::testing::Test, protected TestContext {
-protected:
+  protected:
     UiThread ui_thread;
     Workers workers{ctx, ui_thread.gate};
 };

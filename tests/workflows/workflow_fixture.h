@@ -1,21 +1,21 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QDir>
+
 #include "storage/sqlite_connection.h"
 #include "support/database_rows.h"
 #include "support/qstring_printer.h"
 #include "support/test_context.h"
 #include "workflows/worker_starter.h"
 
-#include <QDir>
-
-#include <gtest/gtest.h>
-
 namespace vedrikon::testing {
 
 // Runs a worker body at once on the calling thread, with the test's own context: the
 // whole run is then as deterministic as the scripted stations and the virtual clock.
 class InlineWorkers final : public WorkerStarter {
-public:
+  public:
     explicit InlineWorkers(const AppContext& ctx) : ctx_(ctx) {}
     void start_worker(WorkerBody body) override {
         ++started;
@@ -23,14 +23,14 @@ public:
     }
     int started = 0;
 
-private:
+  private:
     const AppContext& ctx_;
 };
 
 // State, scripted stations, a virtual clock and a recording UI, in a temporary working
 // folder (the stores keep their files below the current directory).
 class WorkflowTest : public ::testing::Test, protected TestContext {
-protected:
+  protected:
     WorkflowTest() { database.setup_database(ui); }
 
     // Lists the ports (as a scan would have) and learns the given IDs.
@@ -40,14 +40,18 @@ protected:
         state.available_ports.append(port);
         if (learned) state.actual_device_ids.set(port, *learned);
     }
-    void assign(int device_id, const QString& port) { state.device_assignments.set(device_id, port); }
+    void assign(int device_id, const QString& port) {
+        state.device_assignments.set(device_id, port);
+    }
 
     std::vector<std::pair<int, QString>> assignments_snapshot_for_test() const {
         return {state.device_assignments.begin(), state.device_assignments.end()};
     }
-    int assignment_count_for_test() const { return static_cast<int>(state.device_assignments.size()); }
+    int assignment_count_for_test() const {
+        return static_cast<int>(state.device_assignments.size());
+    }
 
-public:
+  public:
     static std::vector<QStringList> rows(const char* sql) { return database_rows(sql); }
     // The sync_logs rows as "device|status|seconds|unix|port|error".
     static QStringList sync_log_rows() {
@@ -60,10 +64,12 @@ public:
         return lines;
     }
 
-protected:
+  protected:
     // Lines logged, as one text per add_result call.
     bool logged(const QString& message) const { return ui.log.contains(message); }
-    int index_of(const QString& message, int from = 0) const { return ui.log.indexOf(message, from); }
+    int index_of(const QString& message, int from = 0) const {
+        return ui.log.indexOf(message, from);
+    }
 
     InlineWorkers workers{ctx};
 };
@@ -79,11 +85,13 @@ inline std::vector<ClockStateCase> clock_state_cases() {
     return {
         {"synchronised",
          {ClockSync::synchronised, 3ms},
-         QStringLiteral("🛰️ Часовникът на компютъра е синхронизиран с точно време (±3 ms)")},
+         QStringLiteral(
+             "🛰️ Часовникът на компютъра е синхронизиран с точно време (±3 ms)")},
         {"unsynchronised",
          {ClockSync::unsynchronised, std::nullopt},
-         QStringLiteral("⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — станциите "
-                        "ще получат неговото време")},
+         QStringLiteral(
+             "⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — станциите "
+             "ще получат неговото време")},
         {"unknown", {ClockSync::unknown, std::nullopt}, std::nullopt},
     };
 }
@@ -100,6 +108,8 @@ inline ScriptedSerial::Station confirming_station() {
 }
 
 // A station that is listed and opens but never answers.
-inline ScriptedSerial::Station silent_station() { return ScriptedSerial::Station{}; }
+inline ScriptedSerial::Station silent_station() {
+    return ScriptedSerial::Station{};
+}
 
 }  // namespace vedrikon::testing
