@@ -27,15 +27,13 @@
 #include "support/fixed_clock_state.h"
 #include "support/qstring_printer.h"
 #include "support/recording_ui.h"
+#include "support/station_clock_tolerance.h"
 #include "support/working_folder.h"
 
 namespace vedrikon::testing {
 namespace {
 
-// Each command is timed to arrive as the second it names begins. A pseudo-terminal passes
-// it on at once instead of in its transmission time, so a station reads that lead ahead
-// (some 30 ms at 9600 baud); a loaded machine's late wake-ups pull it back.
-constexpr double clock_tolerance_ms = 100.0;
+constexpr double clock_tolerance_ms = station_clock_tolerance_ms;
 
 const QString finished_status = QStringLiteral("Статус: Синхронизацията завърши");
 

@@ -9,6 +9,7 @@
 
 #include "sim_test_context.h"
 #include "workflows/time_set_exchange.h"
+#include "support/station_clock_tolerance.h"
 
 namespace vedrikon {
 namespace {
@@ -37,7 +38,7 @@ TEST(SimulatedStationExchange, TimeSetPutsTheExactCommandOnTheWireAndSetsTheCloc
     // computer's clock, about the line's lead ahead on a pseudo-terminal.
     const auto offset_ms = station.clock_offset_ms();
     ASSERT_TRUE(offset_ms);
-    EXPECT_LT(std::abs(*offset_ms), 100.0) << *offset_ms << " ms";
+    EXPECT_LT(std::abs(*offset_ms), testing::station_clock_tolerance_ms) << *offset_ms << " ms";
     EXPECT_EQ(result.device_info, "Device 13");
     // The banner arrives during the second wait: shown, not classified.
     EXPECT_EQ(t.ui.log,

@@ -8,6 +8,7 @@
 #include "workflows/device_identification.h"
 #include "workflows/port_catalogue.h"
 #include "workflows/sync_all.h"
+#include "support/station_clock_tolerance.h"
 
 namespace vedrikon::testing {
 namespace {
@@ -48,7 +49,7 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
     for (const int id : {13, 7, 4, 15}) {
         const auto offset_ms = t.course.station(id)->clock_offset_ms();
         ASSERT_TRUE(offset_ms) << id;
-        EXPECT_LE(std::abs(*offset_ms), 100.0) << id << ": " << *offset_ms << " ms";
+        EXPECT_LE(std::abs(*offset_ms), testing::station_clock_tolerance_ms) << id << ": " << *offset_ms << " ms";
     }
 }
 
