@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "sim_test_context.h"
-#include "workflows/time_set_exchange.h"
 #include "support/station_clock_tolerance.h"
+#include "workflows/time_set_exchange.h"
 
 namespace vedrikon {
 namespace {

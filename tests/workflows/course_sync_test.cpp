@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "sim/sim_test_context.h"
+#include "support/station_clock_tolerance.h"
 #include "workflow_fixture.h"
 #include "workflows/assignments.h"
 #include "workflows/device_identification.h"
 #include "workflows/port_catalogue.h"
 #include "workflows/sync_all.h"
-#include "support/station_clock_tolerance.h"
 
 namespace vedrikon::testing {
 namespace {
@@ -49,7 +49,8 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
     for (const int id : {13, 7, 4, 15}) {
         const auto offset_ms = t.course.station(id)->clock_offset_ms();
         ASSERT_TRUE(offset_ms) << id;
-        EXPECT_LE(std::abs(*offset_ms), testing::station_clock_tolerance_ms) << id << ": " << *offset_ms << " ms";
+        EXPECT_LE(std::abs(*offset_ms), testing::station_clock_tolerance_ms)
+            << id << ": " << *offset_ms << " ms";
     }
 }
 
