@@ -36,8 +36,7 @@ protected:
         window.reset();
     }
     VedrikonRealTime& open_window() {
-        window = std::make_unique<VedrikonRealTime>(serial, time);
-        window->set_prompter(&ui);
+        window = std::make_unique<VedrikonRealTime>(serial, time, &ui);
         return *window;
     }
     template <typename T>
@@ -148,14 +147,14 @@ TEST_F(MainWindowTest, TheExitQuestionDecidesWhetherTheWindowCloses) {
     ui.answer(false);
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.state().sync_stopped);
+    EXPECT_FALSE(w.controller().state().sync_stopped);
     ASSERT_EQ(ui.dialogs.back().kind, "ok_cancel");
     EXPECT_EQ(ui.dialogs.back().title, "Изход");
     EXPECT_EQ(ui.dialogs.back().text, "Наистина ли искате да излезете?");
 
     ui.answer(true);
     EXPECT_TRUE(w.close());
-    EXPECT_TRUE(w.state().sync_stopped);
+    EXPECT_TRUE(w.controller().state().sync_stopped);
 }
 
 TEST_F(MainWindowTest, AFileNamedDataStopsStartUpBeforeAnyWindow) {

@@ -24,11 +24,10 @@ void close_during_first_wait_and_exit() {
     VirtualTime clock;
     RecordingUi prompts;  // OK to "Изход", Yes to everything else
 
-    auto* window = new VedrikonRealTime(serial, clock);
+    auto* window = new VedrikonRealTime(serial, clock, &prompts);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->set_prompter(&prompts);
     {
-        AppState& state = window->state();
+        AppState& state = window->controller().state();
         std::lock_guard lock(state.state_lock);
         state.actual_device_ids.set("COM3", 13);
         state.actual_device_ids.set("COM4", 1);
