@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     for (int id : all_devices) {
         if (!course.port_name(id).isEmpty()) route.push_back(id);
     }
-    for (int id : route) state.device_assignments.set(id, course.port_name(id));
+    for (int id : route) state.shared.write([&](SharedState& s) { s.device_assignments.set(id, course.port_name(id)); });
 
     // Every station's clock against the computer's, right after a workflow.
     auto clock_figures = [&](const QString& workflow, const std::vector<int>& stations) {

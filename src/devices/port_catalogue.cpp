@@ -38,10 +38,7 @@ void PortCatalogue::scan_ports() {
     QStringList lines;
     try {
         state.available_ports.clear();
-        {
-            std::lock_guard lock(state.state_lock);
-            state.port_details.clear();
-        }
+        state.shared.write([](SharedState& s) { s.port_details.clear(); });
         ctx_.view.set_port_lines({});
 
         std::vector<PortInfo> ports = ctx_.serial.list_ports();
@@ -52,11 +49,12 @@ void PortCatalogue::scan_ports() {
 
         for (const PortInfo& port : ports) {
             const QString name = fix_com_name(port.device);
-            std::lock_guard lock(state.state_lock);
-            state.port_details[name] = port;  // a later duplicate replaces the record
+            const std::optional<int> id = state.shared.write([&](SharedState& s) {
+                s.port_details[name] = port;  // a later duplicate replaces the record
+                return s.actual_device_ids.get(name);
+            });
             if (state.available_ports.contains(name)) continue;
             state.available_ports.append(name);
-            const auto id = state.actual_device_ids.get(name);
             lines << QStringLiteral("%1 - %2%3 [ID:%4]")
                          .arg(name, or_na(port.description), serial_info(port.serial_number),
                               id ? QString::number(*id) : QStringLiteral("?"));
@@ -92,22 +90,21 @@ void PortCatalogue::fix_com_names() {
     ctx_.view.set_port_lines({});
     QStringList fixed;
     QStringList lines;
-    {
-        std::lock_guard lock(state.state_lock);
+    state.shared.read([&](const SharedState& s) {
         for (const QString& port : state.available_ports) {
             const QString name = fix_com_name(port);
             if (fixed.contains(name)) continue;
             fixed.append(name);
-            const auto details = state.port_details.find(port);
-            const auto id = state.actual_device_ids.get(port);
+            const auto details = s.port_details.find(port);
+            const auto id = s.actual_device_ids.get(port);
             lines << name +
-                         serial_info(details == state.port_details.end()
+                         serial_info(details == s.port_details.end()
                                          ? std::nullopt
                                          : details->second.serial_number) +
                          QStringLiteral(" [ID:%1]")
                              .arg(id ? QString::number(*id) : QStringLiteral("?"));
         }
-    }
+    });
     ctx_.view.set_port_lines(lines);
     state.available_ports = fixed;
     ctx_.view.set_ports_count(static_cast<int>(fixed.size()));
@@ -134,10 +131,7 @@ void PortCatalogue::diagnose_ports() {
             log.add_result(QStringLiteral("  Производител: ") + or_na(port.manufacturer));
             log.add_result(QStringLiteral("  VID:PID: ") + vid_pid_text(port));
             log.add_result(QStringLiteral("  Сериен номер: ") + or_na(port.serial_number));
-            {
-                std::lock_guard lock(ctx_.state.state_lock);
-                ctx_.state.port_details[port.device] = port;
-            }
+            ctx_.state.shared.write([&](SharedState& s) { s.port_details[port.device] = port; });
             try {
                 const auto link = ctx_.serial.open(
                     port.device, exchange::diagnostics_open_test.settings(ctx_.state.baud_rate()));

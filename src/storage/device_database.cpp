@@ -117,14 +117,14 @@ void DeviceDatabase::update_device_in_db(Reporter& reporter, int device_id, cons
     const int block = get_device_block(device_id);
     try {
         const QString stamp = now_stamp();
-        std::optional<QString> serial_number;
-        {
-            std::lock_guard lock(state_.state_lock);
-            if (const auto port = state_.port_details.find(com_port);
-                port != state_.port_details.end() && port->second.serial_number &&
-                !port->second.serial_number->isEmpty())
-                serial_number = port->second.serial_number;
-        }
+        const std::optional<QString> serial_number =
+            state_.shared.read([&](const SharedState& s) -> std::optional<QString> {
+                const auto port = s.port_details.find(com_port);
+                if (port == s.port_details.end() || !port->second.serial_number ||
+                    port->second.serial_number->isEmpty())
+                    return std::nullopt;
+                return port->second.serial_number;
+            });
         const QString description = success_description(device_id, device_info, time_seconds,
                                                         unix_time, actual_id, serial_number);
         const std::optional<std::int64_t> sent_id =
@@ -229,12 +229,11 @@ void DeviceDatabase::load_statistics(View& view) {
             if (last.step() && !last.is_null(0)) last_sync_str = last.text(0).mid(11, 5);
         }
         std::size_t discovered_count = 0, assigned_count = 0, id_count = 0;
-        {
-            std::lock_guard lock(state_.state_lock);
-            discovered_count = state_.discovered_devices.size();
-            assigned_count = state_.device_assignments.size();
-            id_count = state_.actual_device_ids.size();
-        }
+        state_.shared.read([&](const SharedState& s) {
+            discovered_count = s.discovered_devices.size();
+            assigned_count = s.device_assignments.size();
+            id_count = s.actual_device_ids.size();
+        });
         view.set_stats_text(QStringLiteral("БазаДанни: %1/13 | Открити: %2/13 | Назначени: %3/13 "
                                            "| ID: %4/13 | Посл: %5")
                                 .arg(active_count)

@@ -23,13 +23,12 @@ void DeviceDatabase::update_database(Reporter& reporter, View& view) {
     reporter.add_result(QStringLiteral("\n📊 АКТУАЛИЗАЦИЯ НА БАЗАТА ДАННИ"));
     reporter.add_result(log_rule);
 
-    std::vector<Assignment> assignments;
-    {
-        std::lock_guard lock(state_.state_lock);
-        for (const auto& [device_id, port] : state_.device_assignments)
-            assignments.push_back(
-                {device_id, port, state_.actual_device_ids.get(port).value_or(device_id)});
-    }
+    const std::vector<Assignment> assignments = state_.shared.read([](const SharedState& s) {
+        std::vector<Assignment> list;
+        for (const auto& [device_id, port] : s.device_assignments)
+            list.push_back({device_id, port, s.actual_device_ids.get(port).value_or(device_id)});
+        return list;
+    });
 
     if (assignments.empty()) {
         reporter.add_result(

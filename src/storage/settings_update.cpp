@@ -30,16 +30,15 @@ const QString year_label = QStringLiteral("Базова година за UNIX:"
 }  // namespace
 
 SettingsView read_settings(const AppState& state) {
-    SettingsView view;
-    {
-        std::lock_guard lock(state.state_lock);
-        view.fields.baud_rate = shown_value(state.config, "baud_rate", 9600);
-        view.fields.timeout = shown_value(state.config, "timeout", 5);
-        view.fields.retry_count = shown_value(state.config, "retry_count", 3);
-        view.fields.base_year = QString::number(state.time_base.base_year);
-        view.stored_ids = stored_ids_text(state.actual_device_ids);
-    }
-    return view;
+    return state.shared.read([](const SharedState& s) {
+        SettingsView view;
+        view.fields.baud_rate = shown_value(s.config, "baud_rate", 9600);
+        view.fields.timeout = shown_value(s.config, "timeout", 5);
+        view.fields.retry_count = shown_value(s.config, "retry_count", 3);
+        view.fields.base_year = QString::number(s.time_base.base_year);
+        view.stored_ids = stored_ids_text(s.actual_device_ids);
+        return view;
+    });
 }
 
 QString stored_ids_text(const OrderedMap<QString, int>& actual_device_ids) {
@@ -113,15 +112,14 @@ void save_settings(AppState& state, Prompter& prompter, const ConfigSaver& save_
         return;
     }
     const CheckedSettings& values = *check.values;
-    {
-        std::lock_guard lock(state.state_lock);
-        state.config["baud_rate"] = values.baud_rate;
-        state.config["timeout"] = values.timeout;
-        state.config["retry_count"] = values.retry_count;
-        state.max_retries = values.retry_count;
-        state.config["base_year"] = values.time_base.base_year;
-    }
-    state.set_time_base(values.time_base);
+    state.shared.write([&](SharedState& s) {
+        s.config["baud_rate"] = values.baud_rate;
+        s.config["timeout"] = values.timeout;
+        s.config["retry_count"] = values.retry_count;
+        s.max_retries = values.retry_count;
+        s.config["base_year"] = values.time_base.base_year;
+        s.time_base = values.time_base;
+    });
     const bool written = save_config();
     close_dialog();
     if (!written) {
@@ -144,11 +142,10 @@ void clear_actual_ids(AppState& state, Prompter& prompter, const ConfigSaver& sa
             QStringLiteral("Наистина ли искате да изчистите запаметените ID-та?"))) {
         return;
     }
-    {
-        std::lock_guard lock(state.state_lock);
-        state.actual_device_ids.clear();
-        state.config["actual_device_ids"] = ordered_json::object();
-    }
+    state.shared.write([](SharedState& s) {
+        s.actual_device_ids.clear();
+        s.config["actual_device_ids"] = ordered_json::object();
+    });
     if (save_config()) {
         prompter.show_info(QStringLiteral("Информация"), QStringLiteral("ID-тата са изчистени"));
     } else {

@@ -74,11 +74,8 @@ void distribute_devices(const AppContext& ctx) {
                 QStringLiteral("   %1. %2 (ID:%3)").arg(++i).arg(port, id_text(state.learned_id(port))));
         }
 
-        OrderedMap<QString, int> learned;
-        {
-            std::lock_guard lock(state.state_lock);
-            learned = state.actual_device_ids;
-        }
+        const OrderedMap<QString, int> learned =
+            state.shared.read([](const SharedState& s) { return s.actual_device_ids; });
         if (!learned.empty()) {
             ctx.reporter.add_result(QString());
             ctx.reporter.add_result(QStringLiteral("📌 ИЗПОЛЗВАНЕ НА РЕАЛНИТЕ ID-ТА НА УСТРОЙСТВАТА:"));
@@ -98,10 +95,7 @@ void distribute_devices(const AppContext& ctx) {
                         QStringLiteral("   ⚠️ Непознат ID %1 на порт %2").arg(actual_id).arg(port));
                 }
             }
-            {
-                std::lock_guard lock(state.state_lock);
-                state.device_assignments = assignments;
-            }
+            state.shared.write([&](SharedState& s) { s.device_assignments = assignments; });
             ctx.reporter.add_result(
                 QStringLiteral("\n✅ Разпределени устройства според реалните им ID-та: %1")
                     .arg(assignments.size()));
@@ -175,12 +169,11 @@ void set_manual_assignment(const AppContext& ctx, const QString& device_text,
         displaced.push_back(other_id);
     }
 
-    {
-        // Overwriting moves the port: one port never stands for two stations.
-        std::lock_guard lock(state.state_lock);
-        for (const int other_id : displaced) state.device_assignments.erase(other_id);
-        state.device_assignments.set(device_id, com_port);
-    }
+    // Overwriting moves the port: one port never stands for two stations.
+    state.shared.write([&](SharedState& s) {
+        for (const int other_id : displaced) s.device_assignments.erase(other_id);
+        s.device_assignments.set(device_id, com_port);
+    });
     const QString actual_info =
         actual_id ? QStringLiteral(" (ID:%1)").arg(*actual_id) : QString();
     ctx.reporter.add_result(QStringLiteral("✅ Ръчно зададено: %1 [бл:%2] → %3%4")
@@ -199,10 +192,7 @@ void clear_all_assignments(const AppContext& ctx) {
                                                 "назначения?"))) {
         return;
     }
-    {
-        std::lock_guard lock(ctx.state.state_lock);
-        ctx.state.device_assignments.clear();
-    }
+    ctx.state.shared.write([](SharedState& s) { s.device_assignments.clear(); });
     ctx.config_file.save_device_assignments();
     ctx.config_file.save_port_mapping();
     ctx.reporter.add_result(QStringLiteral("🗑️ Всички назначения са изчистени"));

@@ -24,11 +24,8 @@ void start_sync_all(const AppContext& ctx, const std::function<void()>& clear_re
         ctx.prompter.show_warning(warning_title, no_assignments_warning());
         return;
     }
-    bool nothing_learned = false;
-    {
-        std::lock_guard lock(ctx.state.state_lock);
-        nothing_learned = ctx.state.actual_device_ids.empty();
-    }
+    const bool nothing_learned =
+        ctx.state.shared.read([](const SharedState& s) { return s.actual_device_ids.empty(); });
     if (nothing_learned &&
         !ctx.prompter.ask_yes_no(warning_title,
                                  QStringLiteral("Няма запаметени реални ID-та на устройства!\n"

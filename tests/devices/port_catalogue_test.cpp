@@ -5,10 +5,12 @@
 #include "device_test_context.h"
 #include "devices/port_names.h"
 #include "qstring_printer.h"
+#include "support/shared_snapshot.h"
 
 namespace vedrikon {
 namespace {
 
+using testing::shared_snapshot;
 using testing::DeviceTestContext;
 using testing::port_info;
 using testing::ScriptedSerial;
@@ -56,7 +58,7 @@ TEST(PortNames, AvailabilityProbe) {
     };
     for (const Case& c : cases) {
         DeviceTestContext t;
-        t.state.config["baud_rate"] = 115200;  // the probe ignores it
+        t.state.shared.write([&](SharedState& s) { s.config["baud_rate"] = 115200; });  // the probe ignores it
         if (c.listed) {
             t.serial.add_port(port_info("COM3"), c.station);
         } else {
@@ -73,7 +75,7 @@ TEST(PortNames, AvailabilityProbe) {
 
 TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
     DeviceTestContext t;
-    t.state.actual_device_ids.set("COM3", 13);
+    t.state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM3", 13); });
     PortInfo look_alike = port_info(cyrillic_com3, "CH340", QStringLiteral("NEW"));
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("A1B2C3D4E5F6")));
     t.serial.add_port(look_alike);
@@ -84,9 +86,9 @@ TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
     EXPECT_EQ(t.ui.port_lines, (QStringList{"COM10 - Arduino Uno [ID:?]",
                                             "COM3 - USB Serial [SN:A1B2C3D4] [ID:13]"}));
     EXPECT_EQ(t.state.available_ports, (QStringList{"COM10", "COM3"}));
-    EXPECT_EQ(t.state.port_details.size(), 2u);
+    EXPECT_EQ(shared_snapshot(t.state).port_details.size(), 2u);
     // One line, from the first port; the record of the later one in sorted order.
-    EXPECT_EQ(t.state.port_details.at("COM3").serial_number, QStringLiteral("NEW"));
+    EXPECT_EQ(shared_snapshot(t.state).port_details.at("COM3").serial_number, QStringLiteral("NEW"));
     EXPECT_EQ(t.ui.ports_count, 2);
     EXPECT_EQ(t.ui.port_choices, (QStringList{"COM10", "COM3"}));
     EXPECT_EQ(t.ui.log, QStringList{"✅ Намерени 2 COM порта"});
@@ -130,7 +132,7 @@ TEST(PortCatalogue, FixComNames) {
     EXPECT_TRUE(none.ui.log.isEmpty());
 
     DeviceTestContext t;
-    t.state.actual_device_ids.set("COM3", 4);
+    t.state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM3", 4); });
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("SN12345678X")));
     t.serial.add_port(port_info("COM10"));
     PortCatalogue catalogue(t.ctx);
@@ -147,7 +149,7 @@ TEST(PortCatalogue, FixComNames) {
 
 TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
     DeviceTestContext t;
-    t.state.config["baud_rate"] = 115200;
+    t.state.shared.write([&](SharedState& s) { s.config["baud_rate"] = 115200; });
     PortInfo second = port_info("COM10", "Arduino");
     second.pid = 0xFF;
     second.manufacturer = QString();
@@ -193,7 +195,7 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
               (QStringList{"list", "open COM3 baud=115200 read=2000 write=none", "close",
                            "open COM10 baud=115200 read=2000 write=none", "close",
                            "open " + cyrillic_com3 + " baud=115200 read=2000 write=none"}));
-    EXPECT_TRUE(t.state.port_details.contains(cyrillic_com3));  // under the listed name
+    EXPECT_TRUE(shared_snapshot(t.state).port_details.contains(cyrillic_com3));  // under the listed name
     EXPECT_EQ(t.ui.last_status()->message, "Диагностиката завърши");
     EXPECT_EQ(t.ui.last_status()->color, "green");
     EXPECT_FALSE(t.ui.progress_running);

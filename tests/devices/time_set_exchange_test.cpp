@@ -30,7 +30,7 @@ QStringList probe_calls(const QString& port) {
 
 TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
     DeviceTestContext t;
-    t.state.config["baud_rate"] = 115200;
+    t.state.shared.write([&](SharedState& s) { s.config["baud_rate"] = 115200; });
     t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:13:1\r\n"));
     const TimePoint start = t.time.now();
 
@@ -250,14 +250,14 @@ TEST(TimeSetExchange, RetriesSendTheTimeOfEachWriteAndReportTheLastAttempt) {
 TEST(TimeSetExchange, SuccessEndsTheRetriesAndACountBelowOneStillTriesOnce) {
     for (int retries : {3, 0, -4}) {
         DeviceTestContext t;
-        t.state.max_retries = retries;
+        t.state.shared.write([&](SharedState& s) { s.max_retries = retries; });
         t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:5:9"));
         const SyncResult result = sync_single_device_with_retry(t.ctx, 5, "COM3");
         EXPECT_TRUE(result.success) << retries;
         EXPECT_EQ(t.serial.calls().count("flush"), 1) << retries;
     }
     DeviceTestContext silent;
-    silent.state.max_retries = 0;
+    silent.state.shared.write([&](SharedState& s) { s.max_retries = 0; });
     silent.serial.add_port(port_info("COM3"), ScriptedSerial::Station{});
     const SyncResult result = sync_single_device_with_retry(silent.ctx, 5, "COM3");
     EXPECT_EQ(result.error, "Няма отговор от устройството (опит 1)");

@@ -93,7 +93,7 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(s.database.setup_database(s.ui));
     s.config.load_config();
-    s.state.actual_device_ids.set(QStringLiteral("COM3"), 13);
+    s.state.shared.write([&](SharedState& shared) { shared.actual_device_ids.set(QStringLiteral("COM3"), 13); });
     ASSERT_TRUE(s.config.save_config());
     s.database.update_device_in_db(s.ui, 13, QStringLiteral("COM3"), QStringLiteral("Старт"), 10, 20);
     const QByteArray config_before = StorageFolder::read(QStringLiteral("data/config.json"));
@@ -103,7 +103,7 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     QFile::setPermissions(QStringLiteral("data/rfid_database.db"), read_only);
     QFile::setPermissions(QStringLiteral("data"), read_only | QFile::ExeOwner | QFile::ExeUser);
 
-    s.state.actual_device_ids.set(QStringLiteral("COM4"), 1);
+    s.state.shared.write([&](SharedState& shared) { shared.actual_device_ids.set(QStringLiteral("COM4"), 1); });
     EXPECT_FALSE(s.config.save_config());
     s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11, 21);
     s.database.log_sync_error(2, QStringLiteral("COM5"), 12, 22, QStringLiteral("няма отговор"));
@@ -136,14 +136,14 @@ TEST(StorageFaults, AConfigurationFileReplacedWhileRunningIsOverwrittenWithWhatW
     Stores s;
     ::testing::internal::CaptureStdout();
     s.config.load_config();
-    s.state.actual_device_ids.set(QStringLiteral("COM7"), 14);
+    s.state.shared.write([&](SharedState& shared) { shared.actual_device_ids.set(QStringLiteral("COM7"), 14); });
     ASSERT_TRUE(s.config.save_config());
     const std::vector<QByteArray> replacements = {
         "{ not json", "[1, 2, 3]", "", "{\"baud_rate\": \"fast\"}", QByteArray(4096, '\xff')};
     for (const QByteArray& replacement : replacements) {
         SCOPED_TRACE(replacement.left(20).toStdString());
         StorageFolder::write(QStringLiteral("data/config.json"), replacement);
-        s.state.actual_device_ids.set(QStringLiteral("COM8"), 3);
+        s.state.shared.write([&](SharedState& shared) { shared.actual_device_ids.set(QStringLiteral("COM8"), 3); });
         s.config.save_port_mapping();
 
         AppState reloaded;
@@ -193,7 +193,7 @@ TEST(StorageFaults, GeneratedConfigurationFilesLoadAndSaveWithoutLoss) {
         // Saving syncs the file to disk: every 20th input goes round the whole trip.
         if (i % 20 != 0) continue;
         const int base_year = state.current_time_base().base_year;
-        state.actual_device_ids.set(QStringLiteral("COM9"), 9);
+        state.shared.write([&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM9"), 9); });
         ASSERT_NO_THROW(config.save_config());
         AppState reloaded;
         ConfigFile(reloaded).load_config();

@@ -3,6 +3,7 @@
 
 #include "model/roster.h"
 #include "storage/database_fixture.h"
+#include "support/shared_snapshot.h"
 
 namespace vedrikon {
 namespace {
@@ -192,8 +193,10 @@ TEST_F(DatabaseTest, AFileThatCannotBeUsedShowsItsErrorAndEveryLaterUseReportsIt
 
 TEST_F(DatabaseTest, TwoSuccessesOfOneStationThroughAnotherId) {
     ASSERT_TRUE(setup());
-    state.port_details[QStringLiteral("COM3")] =
-        PortInfo{QStringLiteral("COM3"), {}, {}, {}, {}, QStringLiteral("A1B2C3D4E5F6")};
+    state.shared.write([](SharedState& s) {
+        s.port_details[QStringLiteral("COM3")] =
+            PortInfo{QStringLiteral("COM3"), {}, {}, {}, {}, QStringLiteral("A1B2C3D4E5F6")};
+    });
     EXPECT_EQ(value("SELECT sync_count FROM devices WHERE device_id = 5"), "0");
 
     database.update_device_in_db(ui, 5, QStringLiteral("COM3"), QStringLiteral("TIME_SYNC_OK:ok"),
@@ -218,8 +221,9 @@ TEST_F(DatabaseTest, TwoSuccessesOfOneStationThroughAnotherId) {
 
 TEST_F(DatabaseTest, ASuccessWithItsOwnIdAndNoSerialNumber) {
     ASSERT_TRUE(setup());
-    state.port_details[QStringLiteral("COM4")] =
-        PortInfo{QStringLiteral("COM4"), {}, {}, {}, {}, {}};
+    state.shared.write([](SharedState& s) {
+        s.port_details[QStringLiteral("COM4")] = PortInfo{QStringLiteral("COM4"), {}, {}, {}, {}, {}};
+    });
     database.update_device_in_db(ui, 5, QStringLiteral("COM4"), QStringLiteral("info"), 0, -3,
                                  false, 5);
     EXPECT_EQ(rows("SELECT description, serial_number, actual_device_id FROM devices "
@@ -300,11 +304,11 @@ TEST_F(DatabaseTest, StatisticsLine) {
     execute(
         "UPDATE devices SET is_active = 0 WHERE device_id = 4;"
         "UPDATE devices SET last_sync_time = '2025-02-28 23:59:59' WHERE device_id = 6");
-    state.discovered_devices[13] = DiscoveryRecord{};
-    state.discovered_devices[1] = DiscoveryRecord{};
-    state.device_assignments.set(13, QStringLiteral("COM3"));
+    state.shared.write([&](SharedState& s) { s.discovered_devices[13] = DiscoveryRecord{}; });
+    state.shared.write([&](SharedState& s) { s.discovered_devices[1] = DiscoveryRecord{}; });
+    state.shared.write([&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
     for (int i = 0; i < 15; ++i)
-        state.actual_device_ids.set(QStringLiteral("COM%1").arg(i), 40 + i);
+        state.shared.write([&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM%1").arg(i), 40 + i); });
     database.update_device_in_db(ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2, true);
     time.advance(std::chrono::hours(24 * 3));  // a later day still shows the newest stamp's time
 

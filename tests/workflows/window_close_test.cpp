@@ -26,14 +26,12 @@ void close_during_first_wait_and_exit() {
 
     auto* window = new VedrikonRealTime(serial, clock, &prompts);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    {
-        AppState& state = window->controller().state();
-        std::lock_guard lock(state.state_lock);
-        state.actual_device_ids.set("COM3", 13);
-        state.actual_device_ids.set("COM4", 1);
-        state.device_assignments.set(13, "COM3");
-        state.device_assignments.set(1, "COM4");
-    }
+    window->controller().state().shared.write([](SharedState& s) {
+        s.actual_device_ids.set("COM3", 13);
+        s.actual_device_ids.set("COM4", 1);
+        s.device_assignments.set(13, "COM3");
+        s.device_assignments.set(1, "COM4");
+    });
     window->findChild<QPushButton*>("start_sync_all")->click();
 
     QTimer poll;

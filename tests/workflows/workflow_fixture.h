@@ -11,6 +11,7 @@
 #include "support/virtual_time.h"
 #include "support/working_folder.h"
 #include "workflows/worker_starter.h"
+#include "support/shared_snapshot.h"
 
 #include <QDir>
 
@@ -44,14 +45,17 @@ protected:
                      std::optional<int> learned = std::nullopt) {
         serial.add_port(port_info(port), std::move(station));
         state.available_ports.append(port);
-        if (learned) state.actual_device_ids.set(port, *learned);
+        if (learned) state.shared.write([&](SharedState& s) { s.actual_device_ids.set(port, *learned); });
     }
-    void assign(int device_id, const QString& port) { state.device_assignments.set(device_id, port); }
+    void assign(int device_id, const QString& port) {
+        state.shared.write([&](SharedState& s) { s.device_assignments.set(device_id, port); });
+    }
 
     std::vector<std::pair<int, QString>> assignments_snapshot_for_test() const {
-        return {state.device_assignments.begin(), state.device_assignments.end()};
+        const SharedState shared = shared_snapshot(state);
+        return {shared.device_assignments.begin(), shared.device_assignments.end()};
     }
-    int assignment_count_for_test() const { return static_cast<int>(state.device_assignments.size()); }
+    int assignment_count_for_test() const { return static_cast<int>(shared_snapshot(state).device_assignments.size()); }
 
 public:
     static std::vector<QStringList> rows(const char* sql) { return database_rows(sql); }
