@@ -33,7 +33,7 @@ namespace {
 class QuietUi final : public Reporter, public View, public Prompter {
 public:
     void add_result(const QString&) override {}
-    void set_status(const QString&, const QString&) override {}
+    void set_status(const QString&, StatusColor) override {}
     void start_progress() override {}
     void stop_progress() override {}
     void show_info(const QString&, const QString&) override {}
@@ -47,8 +47,8 @@ public:
     void set_port_choices(const QStringList&) override {}
     void set_discovered_text(const QString&) override {}
     void set_assignments_text(const QString&) override {}
-    void set_stats_text(const QString&) override {}
-    void set_single_device_info(const QString&, const QString&) override {}
+    void show_statistics(const Statistics&) override {}
+    void set_single_device_info(const QString&, StatusColor) override {}
 };
 
 double median(std::vector<double> values) {

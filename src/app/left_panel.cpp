@@ -1,6 +1,8 @@
 #include "app/left_panel.h"
 
 #include "app/clock_section.h"
+#include "app/statistics_text.h"
+#include "app/status_colors.h"
 #include "app/widget_kit.h"
 #include "control/controller.h"
 #include "dialogs/instructions_window.h"
@@ -17,12 +19,6 @@
 #include <QVBoxLayout>
 
 namespace vedrikon {
-namespace {
-
-QString status_style(const QString& color) { return QStringLiteral("color: %1;").arg(color); }
-
-}  // namespace
-
 LeftPanel::LeftPanel(Controller& controller, std::function<void()> clear_results,
                      QWidget* parent)
     : QWidget(parent), controller_(controller), clear_results_(std::move(clear_results)) {
@@ -329,9 +325,11 @@ void LeftPanel::set_assignments_text(const QString& text) {
     assignments_text->setPlainText(text);
 }
 
-void LeftPanel::set_stats_text(const QString& text) { stats_label->setText(text); }
+void LeftPanel::show_statistics(const Statistics& figures) {
+    stats_label->setText(statistics_text(figures));
+}
 
-void LeftPanel::set_single_device_info(const QString& text, const QString& color) {
+void LeftPanel::set_single_device_info(const QString& text, StatusColor color) {
     single_device_info->setText(text);
     single_device_info->setStyleSheet(status_style(color));
 }

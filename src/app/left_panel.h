@@ -31,8 +31,8 @@ public:
     void set_port_choices(const QStringList& ports) override;
     void set_discovered_text(const QString& text) override;
     void set_assignments_text(const QString& text) override;
-    void set_stats_text(const QString& text) override;
-    void set_single_device_info(const QString& text, const QString& color) override;
+    void show_statistics(const Statistics& figures) override;
+    void set_single_device_info(const QString& text, StatusColor color) override;
 
 private:
     QWidget* create_info_section();

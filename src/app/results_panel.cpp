@@ -1,6 +1,7 @@
 #include "app/results_panel.h"
 
 #include "app/results_log_view.h"
+#include "app/status_colors.h"
 #include "app/widget_kit.h"
 #include "control/controller.h"
 #include "model/log_text.h"
@@ -21,12 +22,6 @@
 #include <QVBoxLayout>
 
 namespace vedrikon {
-namespace {
-
-QString status_style(const QString& color) { return QStringLiteral("color: %1;").arg(color); }
-
-}  // namespace
-
 ResultsPanel::ResultsPanel(Controller& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("right_panel"));
@@ -80,7 +75,7 @@ QLayout* ResultsPanel::create_status_row() {
     status_row->setContentsMargins(0, 2, 0, 2);
     status_label = make_label(QStringLiteral("Статус: Готов"), arial(8),
                               QStringLiteral("status_label"));
-    status_label->setStyleSheet(status_style(QStringLiteral("green")));
+    status_label->setStyleSheet(status_style(StatusColor::green));
     status_row->addWidget(status_label, 1);
     progress = new QProgressBar;
     progress->setObjectName(QStringLiteral("progress"));
@@ -114,7 +109,7 @@ void ResultsPanel::add_result(const QString& message) {
     results_log_->append(format_log_entry(get_current_time_string(controller_.clock()), message));
 }
 
-void ResultsPanel::set_status(const QString& message, const QString& color) {
+void ResultsPanel::set_status(const QString& message, StatusColor color) {
     results_log_->flush();
     status_label->setText(QStringLiteral("Статус: ") + message);
     status_label->setStyleSheet(status_style(color));

@@ -23,7 +23,7 @@ public:
     explicit ResultsPanel(Controller& controller, QWidget* parent = nullptr);
 
     void add_result(const QString& message) override;
-    void set_status(const QString& message, const QString& color) override;
+    void set_status(const QString& message, StatusColor color) override;
     void start_progress() override;
     void stop_progress() override;
 

@@ -70,7 +70,7 @@ void VedrikonRealTime::closeEvent(QCloseEvent* event) {
 
 void VedrikonRealTime::add_result(const QString& message) { results_panel_->add_result(message); }
 
-void VedrikonRealTime::set_status(const QString& message, const QString& color) {
+void VedrikonRealTime::set_status(const QString& message, StatusColor color) {
     results_panel_->set_status(message, color);
 }
 
@@ -96,9 +96,11 @@ void VedrikonRealTime::set_assignments_text(const QString& text) {
     left_panel_->set_assignments_text(text);
 }
 
-void VedrikonRealTime::set_stats_text(const QString& text) { left_panel_->set_stats_text(text); }
+void VedrikonRealTime::show_statistics(const Statistics& figures) {
+    left_panel_->show_statistics(figures);
+}
 
-void VedrikonRealTime::set_single_device_info(const QString& text, const QString& color) {
+void VedrikonRealTime::set_single_device_info(const QString& text, StatusColor color) {
     left_panel_->set_single_device_info(text, color);
 }
 

@@ -154,7 +154,7 @@ void Controller::update_database() {
     database_.update_database(context_.reporter, context_.view);
 }
 
-void Controller::load_statistics() { database_.load_statistics(context_.view); }
+void Controller::load_statistics() { refresh_statistics(database_, context_.view); }
 
 bool Controller::save_config() { return config_file_.save_config(); }
 

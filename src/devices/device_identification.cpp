@@ -85,7 +85,7 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
     Reporter& log = ctx_.reporter;
     AppState& state = ctx_.state;
     log.set_status(QStringLiteral("Автоматично разпознаване на устройства..."),
-                   QStringLiteral("blue"));
+                   StatusColor::blue);
     log.start_progress();
     log.add_result(QStringLiteral("\n🔎 АВТОМАТИЧНО РАЗПОЗНАВАНЕ НА УСТРОЙСТВА"));
     log.add_result(log_rule);
@@ -182,7 +182,7 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
         update_discovered_display();
         if (refresh_others) refresh_others();
         log.set_status(QStringLiteral("Открити %1 устройства").arg(discovered_count),
-                       QStringLiteral("green"));
+                       StatusColor::green);
     } catch (const ShutdownRequested&) {
         log.stop_progress();
         throw;
@@ -190,7 +190,7 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
         log.add_result(QStringLiteral("❌ Грешка при разпознаване: ") + message_of(error));
         console_err(QStringLiteral("auto_discover_devices: %1: %2")
                         .arg(QString::fromLatin1(typeid(error).name()), message_of(error)));
-        log.set_status(QStringLiteral("Грешка при разпознаване"), QStringLiteral("red"));
+        log.set_status(QStringLiteral("Грешка при разпознаване"), StatusColor::red);
     }
     log.stop_progress();
 }

@@ -33,7 +33,7 @@ QString vid_pid_text(const PortInfo& port) {
 void PortCatalogue::scan_ports() {
     Reporter& log = ctx_.reporter;
     AppState& state = ctx_.state;
-    log.set_status(QStringLiteral("Сканиране на COM портове..."), QStringLiteral("blue"));
+    log.set_status(QStringLiteral("Сканиране на COM портове..."), StatusColor::blue);
     log.start_progress();
     QStringList lines;
     try {
@@ -66,16 +66,16 @@ void PortCatalogue::scan_ports() {
             ctx_.view.set_ports_count(static_cast<int>(count));
             log.add_result(QStringLiteral("✅ Намерени %1 COM порта").arg(count));
             log.set_status(QStringLiteral("Намерени %1 COM порта").arg(count),
-                           QStringLiteral("green"));
+                           StatusColor::green);
         } else {
             ctx_.view.set_ports_count(0);
-            log.set_status(QStringLiteral("Няма намерени COM портове"), QStringLiteral("red"));
+            log.set_status(QStringLiteral("Няма намерени COM портове"), StatusColor::red);
         }
         ctx_.view.set_port_choices(state.available_ports);
     } catch (const std::exception& error) {
         if (!lines.isEmpty()) ctx_.view.set_port_lines(lines);
         log.add_result(QStringLiteral("❌ Грешка при сканиране на портове: ") + message_of(error));
-        log.set_status(QStringLiteral("Грешка при сканиране"), QStringLiteral("red"));
+        log.set_status(QStringLiteral("Грешка при сканиране"), StatusColor::red);
     }
     log.stop_progress();
 }
@@ -111,12 +111,12 @@ void PortCatalogue::fix_com_names() {
     ctx_.reporter.add_result(QStringLiteral("✅ Имената на COM портовете са поправени:"));
     for (const QString& port : fixed) ctx_.reporter.add_result(QStringLiteral("   • ") + port);
     ctx_.view.set_port_choices(fixed);
-    ctx_.reporter.set_status(QStringLiteral("COM имената са поправени"), QStringLiteral("green"));
+    ctx_.reporter.set_status(QStringLiteral("COM имената са поправени"), StatusColor::green);
 }
 
 void PortCatalogue::diagnose_ports() {
     Reporter& log = ctx_.reporter;
-    log.set_status(QStringLiteral("Диагностика на портове..."), QStringLiteral("blue"));
+    log.set_status(QStringLiteral("Диагностика на портове..."), StatusColor::blue);
     log.start_progress();
     log.add_result(QStringLiteral("\n🔬 ДИАГНОСТИКА НА COM ПОРТОВЕ"));
     log.add_result(log_rule);
@@ -142,10 +142,10 @@ void PortCatalogue::diagnose_ports() {
             }
         }
         log.add_result(QLatin1Char('\n') + log_rule);
-        log.set_status(QStringLiteral("Диагностиката завърши"), QStringLiteral("green"));
+        log.set_status(QStringLiteral("Диагностиката завърши"), StatusColor::green);
     } catch (const std::exception& error) {
         log.add_result(QStringLiteral("❌ Грешка при диагностика: ") + message_of(error));
-        log.set_status(QStringLiteral("Грешка при диагностика"), QStringLiteral("red"));
+        log.set_status(QStringLiteral("Грешка при диагностика"), StatusColor::red);
     }
     log.stop_progress();
 }

@@ -208,10 +208,9 @@ void DeviceDatabase::log_sync_error(int device_id, const QString& com_port, int 
     }
 }
 
-void DeviceDatabase::load_statistics(View& view) {
+std::optional<Statistics> DeviceDatabase::load_statistics() {
     try {
-        std::int64_t active_count = 0;
-        QString last_sync_str = QStringLiteral("Никога");
+        Statistics figures;
         {
             static const std::string count_sql =
                 "SELECT COUNT(DISTINCT device_id) FROM devices WHERE is_active = 1 AND "
@@ -222,28 +221,27 @@ void DeviceDatabase::load_statistics(View& view) {
             SqliteStatement count = db.prepare(count_sql.c_str());
             for (std::size_t i = 0; i < all_devices.size(); ++i)
                 count.bind(static_cast<int>(i + 1), std::int64_t{all_devices[i]});
-            if (count.step()) active_count = count.integer(0);
+            if (count.step()) figures.in_database = count.integer(0);
 
             SqliteStatement last = db.prepare(
                 "SELECT MAX(last_sync_time) FROM devices WHERE last_sync_time IS NOT NULL");
-            if (last.step() && !last.is_null(0)) last_sync_str = last.text(0).mid(11, 5);
+            if (last.step() && !last.is_null(0)) figures.last_sync_time = last.text(0);
         }
-        std::size_t discovered_count = 0, assigned_count = 0, id_count = 0;
         state_.shared.read([&](const SharedState& s) {
-            discovered_count = s.discovered_devices.size();
-            assigned_count = s.device_assignments.size();
-            id_count = s.actual_device_ids.size();
+            figures.discovered = static_cast<std::int64_t>(s.discovered_devices.size());
+            figures.assigned = static_cast<std::int64_t>(s.device_assignments.size());
+            figures.learned_ids = static_cast<std::int64_t>(s.actual_device_ids.size());
         });
-        view.set_stats_text(QStringLiteral("БазаДанни: %1/13 | Открити: %2/13 | Назначени: %3/13 "
-                                           "| ID: %4/13 | Посл: %5")
-                                .arg(active_count)
-                                .arg(discovered_count)
-                                .arg(assigned_count)
-                                .arg(id_count)
-                                .arg(last_sync_str));
+        return figures;
     } catch (const std::exception& error) {
         console_out(QStringLiteral("Грешка при зареждане на статистика: ") + message_of(error));
+        return std::nullopt;
     }
+}
+
+void refresh_statistics(DeviceDatabase& database, View& view) {
+    if (const std::optional<Statistics> figures = database.load_statistics())
+        view.show_statistics(*figures);
 }
 
 void DeviceDatabase::close() {

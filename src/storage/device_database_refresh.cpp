@@ -18,7 +18,7 @@ struct Assignment {
 }  // namespace
 
 void DeviceDatabase::update_database(Reporter& reporter, View& view) {
-    reporter.set_status(QStringLiteral("Актуализация на базата данни..."), QStringLiteral("blue"));
+    reporter.set_status(QStringLiteral("Актуализация на базата данни..."), StatusColor::blue);
     reporter.start_progress();
     reporter.add_result(QStringLiteral("\n📊 АКТУАЛИЗАЦИЯ НА БАЗАТА ДАННИ"));
     reporter.add_result(log_rule);
@@ -99,22 +99,22 @@ void DeviceDatabase::update_database(Reporter& reporter, View& view) {
                                         .arg(updated_count));
                 reporter.set_status(
                     QStringLiteral("Актуализирани %1 устройства").arg(updated_count),
-                    QStringLiteral("green"));
+                    StatusColor::green);
             } else {
                 reporter.add_result(
                     QStringLiteral("\nℹ️ Всички устройства вече са "
                                    "актуализирани"));
                 reporter.set_status(QStringLiteral("Базата данни е актуална"),
-                                    QStringLiteral("green"));
+                                    StatusColor::green);
             }
         } catch (const std::exception& error) {
             reporter.add_result(QStringLiteral("\n❌ Грешка при актуализация на базата данни: ") +
                                 QString::fromUtf8(error.what()));
-            reporter.set_status(QStringLiteral("Грешка при актуализация"), QStringLiteral("red"));
+            reporter.set_status(QStringLiteral("Грешка при актуализация"), StatusColor::red);
         }
     }
     reporter.stop_progress();
-    load_statistics(view);
+    refresh_statistics(*this, view);
 }
 
 }  // namespace vedrikon

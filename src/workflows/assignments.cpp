@@ -24,7 +24,7 @@ void save_and_refresh(const AppContext& ctx) {
     ctx.config_file.save_device_assignments();
     ctx.config_file.save_port_mapping();
     update_assignments_display(ctx);
-    ctx.database.load_statistics(ctx.view);
+    refresh_statistics(ctx.database, ctx.view);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void distribute_devices(const AppContext& ctx) {
         return;
     }
     ctx.reporter.set_status(QStringLiteral("Автоматично разпределяне на устройства..."),
-                            QStringLiteral("blue"));
+                            StatusColor::blue);
     ctx.reporter.start_progress();
     try {
         ctx.reporter.add_result(QStringLiteral("\n📊 АВТОМАТИЧНО РАЗПРЕДЕЛЯНЕ НА УСТРОЙСТВА"));
@@ -108,13 +108,13 @@ void distribute_devices(const AppContext& ctx) {
         save_and_refresh(ctx);
         ctx.reporter.set_status(
             QStringLiteral("Разпределени %1 устройства").arg(assignment_count(state)),
-            QStringLiteral("green"));
+            StatusColor::green);
     } catch (const std::exception& error) {
         const QString message = QString::fromUtf8(error.what());
         ctx.reporter.add_result(QStringLiteral("❌ Грешка при разпределяне на устройства: ") +
                                 message);
         console_err(QStringLiteral("distribute_devices: ") + message);
-        ctx.reporter.set_status(QStringLiteral("Грешка при разпределяне"), QStringLiteral("red"));
+        ctx.reporter.set_status(QStringLiteral("Грешка при разпределяне"), StatusColor::red);
     }
     ctx.reporter.stop_progress();
 }
@@ -183,7 +183,7 @@ void set_manual_assignment(const AppContext& ctx, const QString& device_text,
     save_and_refresh(ctx);
     ctx.reporter.set_status(
         QStringLiteral("Зададено %1 на %2").arg(get_device_name(device_id), com_port),
-        QStringLiteral("green"));
+        StatusColor::green);
 }
 
 void clear_all_assignments(const AppContext& ctx) {
@@ -197,8 +197,8 @@ void clear_all_assignments(const AppContext& ctx) {
     ctx.config_file.save_port_mapping();
     ctx.reporter.add_result(QStringLiteral("🗑️ Всички назначения са изчистени"));
     update_assignments_display(ctx);
-    ctx.database.load_statistics(ctx.view);
-    ctx.reporter.set_status(QStringLiteral("Назначенията са изчистени"), QStringLiteral("orange"));
+    refresh_statistics(ctx.database, ctx.view);
+    ctx.reporter.set_status(QStringLiteral("Назначенията са изчистени"), StatusColor::orange);
 }
 
 }  // namespace vedrikon

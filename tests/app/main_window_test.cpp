@@ -157,6 +157,23 @@ TEST_F(MainWindowTest, TheExitQuestionDecidesWhetherTheWindowCloses) {
     EXPECT_TRUE(w.controller().state().sync_stopped);
 }
 
+// The status line and the single-station label in each colour an operation may ask for.
+TEST_F(MainWindowTest, StatusColoursReachTheLabelsAsTheirColourNames) {
+    VedrikonRealTime& w = open_window();
+    const std::pair<StatusColor, const char*> colours[] = {{StatusColor::blue, "blue"},
+                                                           {StatusColor::green, "green"},
+                                                           {StatusColor::orange, "orange"},
+                                                           {StatusColor::red, "red"}};
+    for (const auto& [colour, name] : colours) {
+        w.set_status(QStringLiteral("проба"), colour);
+        EXPECT_EQ(find<QLabel>("status_label")->text(), "Статус: проба");
+        EXPECT_EQ(find<QLabel>("status_label")->styleSheet(), QStringLiteral("color: %1;").arg(name));
+        w.set_single_device_info(QStringLiteral("COM3"), colour);
+        EXPECT_EQ(find<QLabel>("single_device_info")->styleSheet(),
+                  QStringLiteral("color: %1;").arg(name));
+    }
+}
+
 TEST_F(MainWindowTest, AFileNamedDataStopsStartUpBeforeAnyWindow) {
     QFile blocker(QStringLiteral("data"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -107,7 +107,7 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     EXPECT_FALSE(s.config.save_config());
     s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11, 21);
     s.database.log_sync_error(2, QStringLiteral("COM5"), 12, 22, QStringLiteral("няма отговор"));
-    s.database.load_statistics(s.ui);
+    refresh_statistics(s.database, s.ui);
     const std::string console = ::testing::internal::GetCapturedStdout();
 
     const auto writable = read_only | QFile::WriteOwner | QFile::WriteUser;

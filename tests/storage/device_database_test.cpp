@@ -165,7 +165,7 @@ TEST_F(DatabaseTest, AFileThatCannotBeUsedShowsItsErrorAndEveryLaterUseReportsIt
 
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(db.setup_database(case_ui));
-        db.load_statistics(case_ui);
+        refresh_statistics(db, case_ui);
         db.log_sync_error(5, QStringLiteral("COM3"), 1, 2, QStringLiteral("x"));
         db.update_device_in_db(case_ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2);
         const std::string out = ::testing::internal::GetCapturedStdout();
@@ -296,7 +296,7 @@ TEST_F(DatabaseTest, AFailedOperationLeavesNothingOfItStored) {
 
 TEST_F(DatabaseTest, StatisticsLine) {
     ASSERT_TRUE(setup());
-    database.load_statistics(ui);
+    refresh_statistics(database, ui);
     EXPECT_EQ(ui.stats_text,
               "БазаДанни: 13/13 | Открити: 0/13 | Назначени: 0/13 | ID: 0/13 | Посл: Никога");
 
@@ -312,7 +312,7 @@ TEST_F(DatabaseTest, StatisticsLine) {
     database.update_device_in_db(ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2, true);
     time.advance(std::chrono::hours(24 * 3));  // a later day still shows the newest stamp's time
 
-    database.load_statistics(ui);
+    refresh_statistics(database, ui);
     EXPECT_EQ(ui.stats_text,
               "БазаДанни: 12/13 | Открити: 2/13 | Назначени: 1/13 | ID: 15/13 | Посл: 09:05");
 }
@@ -321,7 +321,7 @@ TEST_F(DatabaseTest, UsesAfterCloseFailAndAreReported) {
     ASSERT_TRUE(setup());
     database.close();
     ::testing::internal::CaptureStdout();
-    database.load_statistics(ui);
+    refresh_statistics(database, ui);
     database.update_device_in_db(ui, 1, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2, true);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Грешка при зареждане на статистика: базата данни е затворена\n");
@@ -342,7 +342,7 @@ TEST_F(DatabaseTest, WorkersAndTheUiThreadShareTheConnection) {
     ::testing::internal::CaptureStdout();
     for (int i = 0; i < 20; ++i) {
         database.log_sync_error(6, QStringLiteral("COM4"), i, i, QStringLiteral("e"));
-        database.load_statistics(ui);
+        refresh_statistics(database, ui);
     }
     worker.join();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

@@ -61,7 +61,7 @@ TEST_F(WorkersTest, WindowUpdatesArriveInOrderOnTheUiThread) {
     workers.start_worker([](const AppContext& ctx) {
         ctx.reporter.start_progress();
         for (int i = 0; i < 100; ++i) ctx.reporter.add_result(QString::number(i));
-        ctx.view.set_single_device_info("done", "green");
+        ctx.view.set_single_device_info("done", StatusColor::green);
         ctx.reporter.stop_progress();
     });
     EXPECT_TRUE(workers.shutdown(10s));
