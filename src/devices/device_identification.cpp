@@ -100,8 +100,8 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
         }
         log.add_result(QStringLiteral("📡 Сканиране на %1 порта...").arg(ports.size()));
         ordered_json mapping = state.shared.read([](const SharedState& s) {
-            const auto it = s.config.find("port_device_mapping");
-            return it != s.config.end() && it->is_object() ? *it : ordered_json::object();
+            const auto it = s.config.json().find("port_device_mapping");
+            return it != s.config.json().end() && it->is_object() ? *it : ordered_json::object();
         });
 
         for (const PortInfo& port : ports) {
@@ -154,10 +154,10 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
         std::size_t id_count = 0;
         std::map<int, DiscoveryRecord> discovered;
         state.shared.write([&](SharedState& s) {
-            s.config["port_device_mapping"] = mapping;
+            s.config.set("port_device_mapping", mapping);
             ordered_json ids = ordered_json::object();
             for (const auto& [name, id] : s.actual_device_ids) ids[name.toStdString()] = id;
-            s.config["actual_device_ids"] = ids;
+            s.config.set("actual_device_ids", ids);
             discovered = s.discovered_devices;
             discovered_count = discovered.size();
             id_count = s.actual_device_ids.size();

@@ -11,11 +11,7 @@ std::optional<int> AppState::learned_id(const QString& port) const {
 }
 
 int AppState::baud_rate() const {
-    return shared.read([](const SharedState& s) {
-        const auto it = s.config.find("baud_rate");
-        if (it == s.config.end() || !it->is_number_integer()) return 9600;
-        return it->get<int>();
-    });
+    return shared.read([](const SharedState& s) { return s.config.settings().baud_rate; });
 }
 
 int AppState::retries() const {

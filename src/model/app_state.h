@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/config_document.h"
 #include "model/guarded.h"
 #include "model/ordered_map.h"
 #include "model/time_base.h"
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace vedrikon {
-
-using ordered_json = nlohmann::ordered_json;
 
 // What identification learned about one roster station.
 struct DiscoveryRecord {
@@ -33,7 +32,7 @@ struct SharedState {
     OrderedMap<QString, int> actual_device_ids;      // listed port name -> reported ID
     std::map<int, DiscoveryRecord> discovered_devices;  // roster ID -> last run's record
     OrderedMap<int, QString> device_assignments;     // device ID -> port, first-assignment order
-    ordered_json config = ordered_json::object();    // working copy of data/config.json
+    ConfigDocument config;                           // working copy of data/config.json
     int max_retries = 3;
     TimeBase time_base{2025, TimeBase::for_year(2025).value_or(TimeBase{}).base_unix_time};
 };

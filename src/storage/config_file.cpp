@@ -94,7 +94,7 @@ QByteArray read_whole_file(const QString& path) {
 
 void ConfigFile::load_config() {
     if (!QFileInfo::exists(path_)) {
-        state_.shared.write([](SharedState& s) { s.config = default_config(); });
+        state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
         save_config();
         return;
     }
@@ -104,7 +104,7 @@ void ConfigFile::load_config() {
         apply_loaded(ordered_json::parse(bytes.begin(), bytes.end()));
     } catch (const std::exception& error) {
         console_out(QStringLiteral("❌ Грешка при зареждане на конфигурация: ") + message_of(error));
-        state_.shared.write([](SharedState& s) { s.config = default_config(); });
+        state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
         keep_before_save_ = KeepReason::unreadable;
     }
 }
@@ -125,7 +125,7 @@ void ConfigFile::apply_loaded(ordered_json loaded) {
 
     // The year and its instant change together with the document.
     state_.shared.write([&](SharedState& s) {
-        s.config = std::move(loaded);
+        s.config.replace(std::move(loaded));
         if (base) s.time_base = *base;
     });
 }
@@ -136,10 +136,10 @@ bool ConfigFile::save_config() {
         text = state_.shared.write([](SharedState& s) {
             ordered_json ids = ordered_json::object();
             for (const auto& [port, id] : s.actual_device_ids) ids[port.toStdString()] = id;
-            s.config["actual_device_ids"] = std::move(ids);
-            s.config["base_year"] = s.time_base.base_year;
+            s.config.set("actual_device_ids", std::move(ids));
+            s.config.set("base_year", s.time_base.base_year);
             return QByteArray::fromStdString(
-                s.config.dump(4, ' ', false, ordered_json::error_handler_t::replace));
+                s.config.json().dump(4, ' ', false, ordered_json::error_handler_t::replace));
         });
     } catch (const std::exception& error) {
         console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + message_of(error));
@@ -200,7 +200,7 @@ void ConfigFile::save_device_assignments() {
             assignments[std::to_string(device_id)] = port.toStdString();
             pairs << QStringLiteral("%1: '%2'").arg(device_id).arg(port);
         }
-        s.config["device_assignments"] = std::move(assignments);
+        s.config.set("device_assignments", std::move(assignments));
     });
     if (save_config())
         console_out(QStringLiteral("✅ Назначенията са запазени: {") + pairs.join(", ") +
@@ -213,7 +213,7 @@ void ConfigFile::save_port_mapping() {
         // A port assigned to several stations ends with the one assigned last.
         for (const auto& [device_id, port] : s.device_assignments)
             if (!port.isEmpty()) mapping[port.toStdString()] = device_id;
-        s.config["port_device_mapping"] = std::move(mapping);
+        s.config.set("port_device_mapping", std::move(mapping));
     });
     if (save_config()) console_out(QStringLiteral("✅ Мапването на портове е запазено"));
 }

@@ -7,16 +7,6 @@
 namespace vedrikon {
 namespace {
 
-// A configuration value as the dialog shows it: numbers and texts as they are, the
-// fall-back when absent.
-QString shown_value(const ordered_json& config, const char* key, int fallback) {
-    const auto it = config.find(key);
-    if (it == config.end() || it->is_null()) return QString::number(fallback);
-    if (it->is_number_integer()) return QString::number(it->get<long long>());
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump(-1, ' ', false, ordered_json::error_handler_t::replace));
-}
-
 QString not_whole_number(const QString& label, const QString& text) {
     return QStringLiteral("Невалидна стойност в полето „%1“: „%2“ не е цяло число.")
         .arg(label, text.trimmed());
@@ -32,9 +22,9 @@ const QString year_label = QStringLiteral("Базова година за UNIX:"
 SettingsView read_settings(const AppState& state) {
     return state.shared.read([](const SharedState& s) {
         SettingsView view;
-        view.fields.baud_rate = shown_value(s.config, "baud_rate", 9600);
-        view.fields.timeout = shown_value(s.config, "timeout", 5);
-        view.fields.retry_count = shown_value(s.config, "retry_count", 3);
+        view.fields.baud_rate = s.config.settings().baud_rate_shown;
+        view.fields.timeout = s.config.settings().timeout_shown;
+        view.fields.retry_count = s.config.settings().retry_count_shown;
         view.fields.base_year = QString::number(s.time_base.base_year);
         view.stored_ids = stored_ids_text(s.actual_device_ids);
         return view;
@@ -113,11 +103,11 @@ void save_settings(AppState& state, Prompter& prompter, const ConfigSaver& save_
     }
     const CheckedSettings& values = *check.values;
     state.shared.write([&](SharedState& s) {
-        s.config["baud_rate"] = values.baud_rate;
-        s.config["timeout"] = values.timeout;
-        s.config["retry_count"] = values.retry_count;
+        s.config.set("baud_rate", values.baud_rate);
+        s.config.set("timeout", values.timeout);
+        s.config.set("retry_count", values.retry_count);
         s.max_retries = values.retry_count;
-        s.config["base_year"] = values.time_base.base_year;
+        s.config.set("base_year", values.time_base.base_year);
         s.time_base = values.time_base;
     });
     const bool written = save_config();
@@ -144,7 +134,7 @@ void clear_actual_ids(AppState& state, Prompter& prompter, const ConfigSaver& sa
     }
     state.shared.write([](SharedState& s) {
         s.actual_device_ids.clear();
-        s.config["actual_device_ids"] = ordered_json::object();
+        s.config.set("actual_device_ids", ordered_json::object());
     });
     if (save_config()) {
         prompter.show_info(QStringLiteral("Информация"), QStringLiteral("ID-тата са изчистени"));

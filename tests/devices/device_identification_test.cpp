@@ -42,7 +42,7 @@ struct Course {
 TEST(DeviceIdentification, RunOverSeveralStations) {
     Course c;
     DeviceTestContext& t = c.t;
-    t.state.shared.write([&](SharedState& s) { s.config["port_device_mapping"] = {{"COM99", 4}}; });
+    t.state.shared.write([&](SharedState& s) { s.config.set("port_device_mapping", {{"COM99", 4}}); });
     t.state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM8", 2); });  // learned earlier; COM8 gives no ID now
     c.add("COM5", "WRITER_READY:5\r\nDevice ID: 7", "", QStringLiteral("SN5"));
     c.add("COM6", "", "Device ID: 13\r\n");
@@ -138,9 +138,9 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
     EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get("COM8"), 2);  // kept
     EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get("COM7"), 11);
     EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get("COM10"), 3);
-    EXPECT_EQ(shared_snapshot(t.state).config["port_device_mapping"].dump(),
+    EXPECT_EQ(shared_snapshot(t.state).config.json()["port_device_mapping"].dump(),
               R"({"COM99":4,"COM5":7,"COM6":13,"COM10":3,"COM11":3})");
-    EXPECT_EQ(shared_snapshot(t.state).config["actual_device_ids"].dump(),
+    EXPECT_EQ(shared_snapshot(t.state).config.json()["actual_device_ids"].dump(),
               R"({"COM8":2,"COM5":7,"COM6":13,"COM7":11,"COM10":3,"COM11":3})");
 
     const QString shown =
@@ -159,7 +159,7 @@ TEST(DeviceIdentification, ExchangeStepsWithAndWithoutTheRequest) {
     Course c;
     c.add("COM5", "WRITER_READY:5", "");
     c.add("COM6", "", "Device ID: 13");
-    c.t.state.shared.write([&](SharedState& s) { s.config["baud_rate"] = 57600; });
+    c.t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 57600); });
     DeviceIdentification(c.t.ctx).auto_discover_devices();
     EXPECT_EQ(c.t.serial.calls(),
               (QStringList{"list",           "open COM5 baud=57600 read=3000 write=none",
@@ -228,7 +228,7 @@ TEST(DeviceIdentification, NoListedPortAndAFailingListing) {
     EXPECT_EQ(t.ui.last_status()->message, "Автоматично разпознаване на устройства...");
     EXPECT_EQ(t.ui.last_status()->color, "blue");
     EXPECT_FALSE(t.ui.progress_running);
-    EXPECT_FALSE(shared_snapshot(t.state).config.contains("port_device_mapping"));
+    EXPECT_FALSE(shared_snapshot(t.state).config.json().contains("port_device_mapping"));
 
     DeviceTestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");

@@ -58,7 +58,7 @@ TEST(PortNames, AvailabilityProbe) {
     };
     for (const Case& c : cases) {
         DeviceTestContext t;
-        t.state.shared.write([&](SharedState& s) { s.config["baud_rate"] = 115200; });  // the probe ignores it
+        t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 115200); });  // the probe ignores it
         if (c.listed) {
             t.serial.add_port(port_info("COM3"), c.station);
         } else {
@@ -149,7 +149,7 @@ TEST(PortCatalogue, FixComNames) {
 
 TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
     DeviceTestContext t;
-    t.state.shared.write([&](SharedState& s) { s.config["baud_rate"] = 115200; });
+    t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 115200); });
     PortInfo second = port_info("COM10", "Arduino");
     second.pid = 0xFF;
     second.manufacturer = QString();

@@ -30,7 +30,7 @@ QStringList probe_calls(const QString& port) {
 
 TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
     DeviceTestContext t;
-    t.state.shared.write([&](SharedState& s) { s.config["baud_rate"] = 115200; });
+    t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 115200); });
     t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:13:1\r\n"));
     const TimePoint start = t.time.now();
 

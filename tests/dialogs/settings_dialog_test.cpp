@@ -20,11 +20,11 @@ class SettingsDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         state.shared.write([](SharedState& s) {
-            s.config = ordered_json::parse(R"({
+            s.config.replace(ordered_json::parse(R"({
                 "baud_rate": 9600, "timeout": 5, "retry_count": 5, "base_year": 2025,
                 "actual_device_ids": {"COM3": 13},
                 "port_device_mapping": {"COM3": 13}
-            })");
+            })"));
             s.max_retries = 3;
         });
         state.set_time_base(*TimeBase::for_year(2025));
@@ -56,11 +56,11 @@ class SettingsDialogTest : public ::testing::Test {
         std::size_t ids;
     };
     Snapshot snapshot() const {
-        return {shared_snapshot(state).config, shared_snapshot(state).max_retries, state.current_time_base(),
+        return {shared_snapshot(state).config.json(), shared_snapshot(state).max_retries, state.current_time_base(),
                 shared_snapshot(state).actual_device_ids.size()};
     }
     void expect_unchanged(const Snapshot& before) const {
-        EXPECT_EQ(shared_snapshot(state).config, before.config);
+        EXPECT_EQ(shared_snapshot(state).config.json(), before.config);
         EXPECT_EQ(shared_snapshot(state).max_retries, before.max_retries);
         EXPECT_EQ(state.current_time_base().base_year, before.base.base_year);
         EXPECT_EQ(state.current_time_base().base_unix_time, before.base.base_unix_time);
@@ -90,7 +90,7 @@ TEST_F(SettingsDialogTest, OpensWithConfiguredValuesAndFirstFiveIds) {
 }
 
 TEST_F(SettingsDialogTest, FallbacksWhenConfigLacksTheKeys) {
-    state.shared.write([&](SharedState& s) { s.config = ordered_json::object(); });
+    state.shared.write([&](SharedState& s) { s.config.replace(ordered_json::object()); });
     state.shared.write([&](SharedState& s) { s.actual_device_ids.clear(); });
     SettingsDialog& d = open_dialog();
     EXPECT_EQ(d.fields().baud_rate, "9600");
@@ -106,10 +106,10 @@ TEST_F(SettingsDialogTest, SaveAppliesWritesClosesThenConfirms) {
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(shared_snapshot(state).config["baud_rate"], 250000);
-    EXPECT_EQ(shared_snapshot(state).config["timeout"], 7);
-    EXPECT_EQ(shared_snapshot(state).config["retry_count"], 5);
-    EXPECT_EQ(shared_snapshot(state).config["base_year"], 2027);
+    EXPECT_EQ(shared_snapshot(state).config.json()["baud_rate"], 250000);
+    EXPECT_EQ(shared_snapshot(state).config.json()["timeout"], 7);
+    EXPECT_EQ(shared_snapshot(state).config.json()["retry_count"], 5);
+    EXPECT_EQ(shared_snapshot(state).config.json()["base_year"], 2027);
     EXPECT_EQ(state.retries(), 5);
     EXPECT_EQ(state.baud_rate(), 250000);
     EXPECT_EQ(state.current_time_base().base_year, 2027);
@@ -217,10 +217,10 @@ TEST_F(SettingsDialogTest, ClearingAnsweredYesEmptiesOnlyTheIds) {
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(shared_snapshot(state).actual_device_ids.empty());
-    EXPECT_EQ(shared_snapshot(state).config["actual_device_ids"], ordered_json::object());
-    EXPECT_EQ(shared_snapshot(state).config["port_device_mapping"], ordered_json::parse(R"({"COM3": 13})"));
+    EXPECT_EQ(shared_snapshot(state).config.json()["actual_device_ids"], ordered_json::object());
+    EXPECT_EQ(shared_snapshot(state).config.json()["port_device_mapping"], ordered_json::parse(R"({"COM3": 13})"));
     // The typed values were discarded.
-    EXPECT_EQ(shared_snapshot(state).config["baud_rate"], 9600);
+    EXPECT_EQ(shared_snapshot(state).config.json()["baud_rate"], 9600);
     EXPECT_EQ(state.retries(), 3);
     EXPECT_EQ(state.current_time_base().base_year, 2025);
     ASSERT_EQ(ui.dialogs.size(), 2u);

@@ -41,7 +41,7 @@ TEST(ConfigFile, FirstStartWritesTheDefaultFileByteForByte) {
 
     EXPECT_EQ(out, "");  // a missing file is created silently
     EXPECT_EQ(StorageFolder::read(config_path), fixture("first_start_config.json"));
-    EXPECT_EQ(shared_snapshot(state).config, default_config());
+    EXPECT_EQ(shared_snapshot(state).config.json(), default_config());
     EXPECT_EQ(shared_snapshot(state).time_base.base_year, 2025);
     EXPECT_TRUE(shared_snapshot(state).actual_device_ids.empty());
 }
@@ -115,9 +115,9 @@ TEST(ConfigFile, LoadingCases) {
         for (const auto& [port, id] : c.ids) expected_ids.set(port, id);
         EXPECT_EQ(shared_snapshot(state).actual_device_ids, expected_ids);
         if (c.load_fails)
-            EXPECT_EQ(shared_snapshot(state).config, defaults);
+            EXPECT_EQ(shared_snapshot(state).config.json(), defaults);
         else
-            EXPECT_EQ(shared_snapshot(state).config, ordered_json::parse(c.file.toStdString()));
+            EXPECT_EQ(shared_snapshot(state).config.json(), ordered_json::parse(c.file.toStdString()));
         // Loading never writes: the file is as it was until the next save.
         EXPECT_EQ(StorageFolder::read(config_path), c.file);
     }
@@ -168,7 +168,11 @@ TEST(ConfigFile, AssignmentAndPortMappingSavers) {
     AppState state;
     ConfigFile config(state);
     config.load_config();
-    state.shared.write([&](SharedState& s) { s.config["port_device_mapping"]["COM9"] = 7; });  // learned by identification, not assigned
+    state.shared.write([&](SharedState& s) {  // learned by identification, not assigned
+        ordered_json mapping = s.config.json().value("port_device_mapping", ordered_json::object());
+        mapping["COM9"] = 7;
+        s.config.set("port_device_mapping", mapping);
+    });
 
     struct Case {
         const char* name;
@@ -221,7 +225,7 @@ TEST(ConfigFile, AFailedSavePrintsItsLineAndKeepsTheMappingInMemory) {
     StorageFolder folder;
     AppState state;
     ConfigFile config(state, QStringLiteral("no_such_folder/config.json"));
-    state.shared.write([&](SharedState& s) { s.config = default_config(); });
+    state.shared.write([&](SharedState& s) { s.config.replace(default_config()); });
     state.shared.write([&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
 
     const std::string out = printed([&] {
@@ -232,8 +236,8 @@ TEST(ConfigFile, AFailedSavePrintsItsLineAndKeepsTheMappingInMemory) {
     EXPECT_EQ(out.rfind(line, 0), 0u) << out;
     EXPECT_NE(out.find("\n" + line), std::string::npos) << out;  // once per save
     EXPECT_EQ(out.find("✅"), std::string::npos) << out;
-    EXPECT_EQ(shared_snapshot(state).config["device_assignments"], (ordered_json{{"13", "COM3"}}));
-    EXPECT_EQ(shared_snapshot(state).config["port_device_mapping"], (ordered_json{{"COM3", 13}}));
+    EXPECT_EQ(shared_snapshot(state).config.json()["device_assignments"], (ordered_json{{"13", "COM3"}}));
+    EXPECT_EQ(shared_snapshot(state).config.json()["port_device_mapping"], (ordered_json{{"COM3", 13}}));
     EXPECT_FALSE(config.save_config());
 }
 
@@ -260,7 +264,7 @@ TEST(ConfigFile, AWriteThatCannotBeRenamedInPlaceLeavesTheTargetAndNoTemporaryFi
     QDir().mkpath(QStringLiteral("data/config.json/inside"));  // rename over it must fail
     AppState state;
     ConfigFile config(state);
-    state.shared.write([&](SharedState& s) { s.config = default_config(); });
+    state.shared.write([&](SharedState& s) { s.config.replace(default_config()); });
 
     const std::string out = printed([&] { EXPECT_FALSE(config.save_config()); });
     EXPECT_EQ(out.rfind("❌ Грешка при запазване на конфигурация: ", 0), 0u) << out;
@@ -285,7 +289,7 @@ TEST(ConfigFile, ReadOnlyDataFolder) {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(out.rfind("❌ Грешка при запазване на конфигурация: ", 0), 0u) << out;
     EXPECT_EQ(StorageFolder::read(config_path), before);
-    EXPECT_TRUE(shared_snapshot(state).config["actual_device_ids"].contains("COM3"));
+    EXPECT_TRUE(shared_snapshot(state).config.json()["actual_device_ids"].contains("COM3"));
 }
 
 TEST(ConfigFile, AnUnusableFileIsKeptBesideBeforeTheFirstSaveReplacesIt) {
