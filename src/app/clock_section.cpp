@@ -1,12 +1,12 @@
 #include "app/clock_section.h"
 
-#include "app/widget_kit.h"
-#include "model/app_state.h"
-#include "model/time_base.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
+
+#include "app/widget_kit.h"
+#include "model/app_state.h"
+#include "model/time_base.h"
 
 namespace vedrikon {
 

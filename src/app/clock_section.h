@@ -15,10 +15,10 @@ class Clock;
 class ClockSection final : public QGroupBox {
     Q_OBJECT
 
-public:
+  public:
     ClockSection(const Clock& clock, const AppState& state, QWidget* parent = nullptr);
 
-private:
+  private:
     void update_time_display();
 
     const Clock& clock_;

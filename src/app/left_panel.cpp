@@ -1,14 +1,5 @@
 #include "app/left_panel.h"
 
-#include "app/clock_section.h"
-#include "app/statistics_text.h"
-#include "app/status_colors.h"
-#include "app/widget_kit.h"
-#include "control/controller.h"
-#include "dialogs/instructions_window.h"
-#include "dialogs/settings_dialog.h"
-#include "model/roster.h"
-
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,9 +9,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/clock_section.h"
+#include "app/statistics_text.h"
+#include "app/status_colors.h"
+#include "app/widget_kit.h"
+#include "control/controller.h"
+#include "dialogs/instructions_window.h"
+#include "dialogs/settings_dialog.h"
+#include "model/roster.h"
+
 namespace vedrikon {
-LeftPanel::LeftPanel(Controller& controller, std::function<void()> clear_results,
-                     QWidget* parent)
+LeftPanel::LeftPanel(Controller& controller, std::function<void()> clear_results, QWidget* parent)
     : QWidget(parent), controller_(controller), clear_results_(std::move(clear_results)) {
     setObjectName(QStringLiteral("left_panel"));
     setMinimumWidth(450);
@@ -50,11 +49,12 @@ QPushButton* LeftPanel::make_button(const QString& text, int width_chars,
 }
 
 QWidget* LeftPanel::create_info_section() {
-    auto* section = titled_section(QStringLiteral("ℹ️ ИНФОРМАЦИЯ"), QStringLiteral("info_section"));
+    auto* section = titled_section(QStringLiteral("ℹ️ ИНФОРМАЦИЯ"),
+                                   QStringLiteral("info_section"));
     auto* row = new QHBoxLayout(section);
     row->setContentsMargins(3, 3, 3, 3);
-    row->addWidget(make_label(QString::fromUtf8(route_order_text), arial(8),
-                              QStringLiteral("route_label")));
+    row->addWidget(
+        make_label(QString::fromUtf8(route_order_text), arial(8), QStringLiteral("route_label")));
     row->addStretch(1);
     row->addWidget(make_button(QStringLiteral("📖 Инструкции"), 15,
                                QStringLiteral("show_instructions"),
@@ -63,14 +63,14 @@ QWidget* LeftPanel::create_info_section() {
 }
 
 QWidget* LeftPanel::create_ports_section() {
-    auto* section = titled_section(QStringLiteral("🔌 COM ПОРТОВЕ"), QStringLiteral("ports_section"));
+    auto* section =
+        titled_section(QStringLiteral("🔌 COM ПОРТОВЕ"), QStringLiteral("ports_section"));
     auto* layout = section_layout(section);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(1);
     buttons->addWidget(make_button(QStringLiteral("🔍 Сканирай"), 12, QStringLiteral("scan_ports"),
                                    [this] { controller_.scan_ports(); }));
-    buttons->addWidget(make_button(QStringLiteral("🔧 Поправи"), 11,
-                                   QStringLiteral("fix_com_names"),
+    buttons->addWidget(make_button(QStringLiteral("🔧 Поправи"), 11, QStringLiteral("fix_com_names"),
                                    [this] { controller_.fix_com_names(); }));
     buttons->addWidget(make_button(QStringLiteral("🔬 Диагностика"), 15,
                                    QStringLiteral("diagnose_ports"),
@@ -98,8 +98,8 @@ QWidget* LeftPanel::create_discovered_section() {
     auto* section = titled_section(QStringLiteral("🔎 ОТКРИТИ УСТРОЙСТВА"),
                                    QStringLiteral("discovered_section"));
     auto* layout = section_layout(section);
-    discovered_text = small_text_box(QStringLiteral("discovered_text"),
-                                     QStringLiteral("Открити устройства"));
+    discovered_text =
+        small_text_box(QStringLiteral("discovered_text"), QStringLiteral("Открити устройства"));
     layout->addWidget(discovered_text);
     layout->addWidget(make_button(QStringLiteral("🔄 Автоматично разпознаване"), 29,
                                   QStringLiteral("auto_discover_devices"),
@@ -112,20 +112,21 @@ QWidget* LeftPanel::create_assignments_section() {
     auto* section = titled_section(QStringLiteral("📋 ТЕКУЩИ НАЗНАЧЕНИЯ"),
                                    QStringLiteral("assignments_section"));
     auto* layout = section_layout(section);
-    assignments_text = small_text_box(QStringLiteral("assignments_text"),
-                                      QStringLiteral("Текущи назначения"));
+    assignments_text =
+        small_text_box(QStringLiteral("assignments_text"), QStringLiteral("Текущи назначения"));
     // It lists every assigned station, more than its two lines show.
     assignments_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(assignments_text);
-    layout->addWidget(make_button(QStringLiteral("🔄 Опресни"), 12,
-                                  QStringLiteral("update_assignments_display"),
-                                  [this] { controller_.update_assignments_display(); }),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        make_button(QStringLiteral("🔄 Опресни"), 12, QStringLiteral("update_assignments_display"),
+                    [this] { controller_.update_assignments_display(); }),
+        0, Qt::AlignHCenter);
     return section;
 }
 
 QWidget* LeftPanel::create_control_section() {
-    auto* section = titled_section(QStringLiteral("🎛️ КОНТРОЛ"), QStringLiteral("control_section"));
+    auto* section =
+        titled_section(QStringLiteral("🎛️ КОНТРОЛ"), QStringLiteral("control_section"));
     auto* layout = section_layout(section);
     struct ControlButton {
         const char* text;
@@ -139,8 +140,7 @@ QWidget* LeftPanel::create_control_section() {
          {"🕐Синхро.всички", 16, "start_sync_all",
           [&c, clear = clear_results_] { c.start_sync_all(clear); }},
          {"💾 Актуал.БД", 15, "update_database", [&c] { c.update_database(); }}},
-        {{"🔄 Обнови време", 16, "update_all_devices_time",
-          [&c] { c.update_all_devices_time(); }},
+        {{"🔄 Обнови време", 16, "update_all_devices_time", [&c] { c.update_all_devices_time(); }},
          {"🔍 Тествай", 12, "test_connections", [&c] { c.test_connections(); }},
          {"⚙️ Настройки", 14, "open_settings", [this] { open_settings(); }}},
     };
@@ -187,14 +187,13 @@ QWidget* LeftPanel::create_manual_section() {
     // The four buttons share the row equally, whatever their texts' widths.
     auto* second = new QHBoxLayout;
     second->setSpacing(1);
-    second->addWidget(make_button(QStringLiteral("✅ Задай"), 0,
-                                  QStringLiteral("set_manual_assignment"),
-                                  [this] {
-                                      controller_.set_manual_assignment(
-                                          manual_device_combo->currentText(),
-                                          manual_port_combo->currentText());
-                                  }),
-                      1);
+    second->addWidget(
+        make_button(QStringLiteral("✅ Задай"), 0, QStringLiteral("set_manual_assignment"),
+                    [this] {
+                        controller_.set_manual_assignment(manual_device_combo->currentText(),
+                                                          manual_port_combo->currentText());
+                    }),
+        1);
     second->addWidget(make_button(QStringLiteral("🗑️ Изчисти всички"), 0,
                                   QStringLiteral("clear_all_assignments"),
                                   [this] { controller_.clear_all_assignments(); }),
@@ -203,10 +202,10 @@ QWidget* LeftPanel::create_manual_section() {
                                   QStringLiteral("update_assignments_display_manual"),
                                   [this] { controller_.update_assignments_display(); }),
                       1);
-    second->addWidget(make_button(QStringLiteral("📋 Провери"), 0,
-                                  QStringLiteral("check_assignments"),
-                                  [this] { controller_.update_assignments_display(); }),
-                      1);
+    second->addWidget(
+        make_button(QStringLiteral("📋 Провери"), 0, QStringLiteral("check_assignments"),
+                    [this] { controller_.update_assignments_display(); }),
+        1);
     layout->addLayout(second);
     return section;
 }
@@ -237,15 +236,14 @@ QWidget* LeftPanel::create_single_sync_section() {
     row->addStretch(1);
     layout->addLayout(row);
 
-    sync_button = make_button(QStringLiteral("🔄 СИНХРОНИЗИРАЙ 🔄"), 20,
-                              QStringLiteral("sync_button"), [this] {
-                                  controller_.sync_single_device(
-                                      device_id_combo->currentText().toInt(),
-                                      port_combo->currentText());
-                              });
+    sync_button =
+        make_button(QStringLiteral("🔄 СИНХРОНИЗИРАЙ 🔄"), 20, QStringLiteral("sync_button"), [this] {
+            controller_.sync_single_device(device_id_combo->currentText().toInt(),
+                                           port_combo->currentText());
+        });
     sync_button->setFont(arial(9, true));
-    sync_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #4CAF50; color: white; padding: 3px; }"));
+    sync_button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #4CAF50; color: white; padding: 3px; }"));
     auto* button_row = new QHBoxLayout;
     button_row->setContentsMargins(10, 0, 10, 0);
     button_row->addWidget(sync_button);
@@ -259,13 +257,13 @@ QWidget* LeftPanel::create_single_sync_section() {
 }
 
 QWidget* LeftPanel::create_statistics_section() {
-    auto* section = titled_section(QStringLiteral("📊 СТАТИСТИКА"),
-                                   QStringLiteral("statistics_section"));
+    auto* section =
+        titled_section(QStringLiteral("📊 СТАТИСТИКА"), QStringLiteral("statistics_section"));
     auto* layout = section_layout(section);
-    stats_label = make_label(
-        QStringLiteral("База Данни: 0/13 | Открити: 0/13 | Назначени: 0/13 | ID: 0/13 | "
-                       "Посл: Никога"),
-        arial(8), QStringLiteral("stats_label"));
+    stats_label =
+        make_label(QStringLiteral("База Данни: 0/13 | Открити: 0/13 | Назначени: 0/13 | ID: 0/13 | "
+                                  "Посл: Никога"),
+                   arial(8), QStringLiteral("stats_label"));
     stats_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(stats_label);
     return section;
@@ -290,9 +288,9 @@ void LeftPanel::show_instructions() {
             controller_.run_operation([&] { (controller_.*operation)(text); });
         };
     };
-    auto* window = new InstructionsWindow(export_with(&Controller::export_instructions_txt),
-                                          export_with(&Controller::export_instructions_pdf),
-                                          this->window());
+    auto* window =
+        new InstructionsWindow(export_with(&Controller::export_instructions_txt),
+                               export_with(&Controller::export_instructions_pdf), this->window());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     window->activateWindow();
@@ -319,7 +317,9 @@ void LeftPanel::set_port_choices(const QStringList& ports) {
     }
 }
 
-void LeftPanel::set_discovered_text(const QString& text) { discovered_text->setPlainText(text); }
+void LeftPanel::set_discovered_text(const QString& text) {
+    discovered_text->setPlainText(text);
+}
 
 void LeftPanel::set_assignments_text(const QString& text) {
     assignments_text->setPlainText(text);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "seams/operator_ui.h"
-
 #include <QWidget>
-
 #include <functional>
+
+#include "seams/operator_ui.h"
 
 class QComboBox;
 class QLabel;
@@ -22,7 +21,7 @@ class Controller;
 class LeftPanel final : public QWidget, public View {
     Q_OBJECT
 
-public:
+  public:
     LeftPanel(Controller& controller, std::function<void()> clear_results,
               QWidget* parent = nullptr);
 
@@ -34,7 +33,7 @@ public:
     void show_statistics(const Statistics& figures) override;
     void set_single_device_info(const QString& text, StatusColor color) override;
 
-private:
+  private:
     QWidget* create_info_section();
     QWidget* create_ports_section();
     QWidget* create_discovered_section();

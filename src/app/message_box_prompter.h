@@ -8,7 +8,7 @@ namespace vedrikon {
 
 // The operator's questions as Qt message boxes and the save dialog, over `parent`.
 class MessageBoxPrompter final : public Prompter {
-public:
+  public:
     explicit MessageBoxPrompter(QWidget* parent) : parent_(parent) {}
 
     void show_info(const QString& title, const QString& text) override;
@@ -18,7 +18,7 @@ public:
     bool ask_ok_cancel(const QString& title, const QString& text) override;
     QString ask_save_file_name(const SaveFileRequest& request) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 

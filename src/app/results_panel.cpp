@@ -1,12 +1,5 @@
 #include "app/results_panel.h"
 
-#include "app/results_log_view.h"
-#include "app/status_colors.h"
-#include "app/widget_kit.h"
-#include "control/controller.h"
-#include "model/log_text.h"
-#include "model/time_base.h"
-
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,6 +13,13 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
+
+#include "app/results_log_view.h"
+#include "app/status_colors.h"
+#include "app/widget_kit.h"
+#include "control/controller.h"
+#include "model/log_text.h"
+#include "model/time_base.h"
 
 namespace vedrikon {
 ResultsPanel::ResultsPanel(Controller& controller, QWidget* parent)
@@ -40,9 +40,9 @@ QWidget* ResultsPanel::create_results_section() {
     buttons->setContentsMargins(0, 2, 0, 2);
     buttons->setSpacing(2);
     const auto read_log = [this] { return results_content(); };
-    buttons->addWidget(operation_button(controller_, QStringLiteral("📄 Експорт TXT"), 15,
-                                        QStringLiteral("export_results"),
-                                        [this, read_log] { controller_.export_results(read_log); }));
+    buttons->addWidget(operation_button(
+        controller_, QStringLiteral("📄 Експорт TXT"), 15, QStringLiteral("export_results"),
+        [this, read_log] { controller_.export_results(read_log); }));
     buttons->addWidget(operation_button(
         controller_, QStringLiteral("📑 Експорт PDF"), 15, QStringLiteral("export_results_pdf"),
         [this, read_log] { controller_.export_results_pdf(read_log); }));
@@ -73,8 +73,8 @@ QWidget* ResultsPanel::create_results_section() {
 QLayout* ResultsPanel::create_status_row() {
     auto* status_row = new QHBoxLayout;
     status_row->setContentsMargins(0, 2, 0, 2);
-    status_label = make_label(QStringLiteral("Статус: Готов"), arial(8),
-                              QStringLiteral("status_label"));
+    status_label =
+        make_label(QStringLiteral("Статус: Готов"), arial(8), QStringLiteral("status_label"));
     status_label->setStyleSheet(status_style(StatusColor::green));
     status_row->addWidget(status_label, 1);
     progress = new QProgressBar;
@@ -119,7 +119,9 @@ void ResultsPanel::set_status(const QString& message, StatusColor color) {
     window()->repaint();
 }
 
-void ResultsPanel::start_progress() { progress->setRange(0, 0); }
+void ResultsPanel::start_progress() {
+    progress->setRange(0, 0);
+}
 
 void ResultsPanel::stop_progress() {
     progress->setRange(0, 1);
@@ -128,9 +130,13 @@ void ResultsPanel::stop_progress() {
 
 // ---- Results log --------------------------------------------------------------------------
 
-void ResultsPanel::clear_results() { results_log_->clear(); }
+void ResultsPanel::clear_results() {
+    results_log_->clear();
+}
 
-QString ResultsPanel::results_content() const { return log_content(results_log_->plain_text()); }
+QString ResultsPanel::results_content() const {
+    return log_content(results_log_->plain_text());
+}
 
 void ResultsPanel::copy_results() {
     QGuiApplication::clipboard()->setText(results_content());

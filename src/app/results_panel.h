@@ -1,8 +1,8 @@
 #pragma once
 
-#include "seams/operator_ui.h"
-
 #include <QWidget>
+
+#include "seams/operator_ui.h"
 
 class QLabel;
 class QMenu;
@@ -19,7 +19,7 @@ class ResultsLogView;
 class ResultsPanel final : public QWidget, public Reporter {
     Q_OBJECT
 
-public:
+  public:
     explicit ResultsPanel(Controller& controller, QWidget* parent = nullptr);
 
     void add_result(const QString& message) override;
@@ -33,7 +33,7 @@ public:
     void select_all_text();
     QString results_content() const;  // every line plus one line break
 
-private:
+  private:
     QWidget* create_results_section();
     QLayout* create_status_row();
     void create_context_menu();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "seams/operator_ui.h"
-
 #include <QString>
+
+#include "seams/operator_ui.h"
 
 namespace vedrikon {
 

@@ -4,10 +4,14 @@ namespace vedrikon {
 
 QString status_color_name(StatusColor color) {
     switch (color) {
-        case StatusColor::blue: return QStringLiteral("blue");
-        case StatusColor::green: return QStringLiteral("green");
-        case StatusColor::orange: return QStringLiteral("orange");
-        case StatusColor::red: return QStringLiteral("red");
+        case StatusColor::blue:
+            return QStringLiteral("blue");
+        case StatusColor::green:
+            return QStringLiteral("green");
+        case StatusColor::orange:
+            return QStringLiteral("orange");
+        case StatusColor::red:
+            return QStringLiteral("red");
     }
     return QStringLiteral("black");  // not reached: every colour is named above
 }

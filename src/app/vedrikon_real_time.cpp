@@ -1,13 +1,13 @@
 #include "app/vedrikon_real_time.h"
 
-#include "app/left_panel.h"
-#include "app/results_panel.h"
-
 #include <QCloseEvent>
 #include <QFrame>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include "app/left_panel.h"
+#include "app/results_panel.h"
 
 namespace vedrikon {
 
@@ -68,21 +68,29 @@ void VedrikonRealTime::closeEvent(QCloseEvent* event) {
 
 // ---- Reporter, view and results log: each goes to the panel that shows it -----------------
 
-void VedrikonRealTime::add_result(const QString& message) { results_panel_->add_result(message); }
+void VedrikonRealTime::add_result(const QString& message) {
+    results_panel_->add_result(message);
+}
 
 void VedrikonRealTime::set_status(const QString& message, StatusColor color) {
     results_panel_->set_status(message, color);
 }
 
-void VedrikonRealTime::start_progress() { results_panel_->start_progress(); }
+void VedrikonRealTime::start_progress() {
+    results_panel_->start_progress();
+}
 
-void VedrikonRealTime::stop_progress() { results_panel_->stop_progress(); }
+void VedrikonRealTime::stop_progress() {
+    results_panel_->stop_progress();
+}
 
 void VedrikonRealTime::set_port_lines(const QStringList& lines) {
     left_panel_->set_port_lines(lines);
 }
 
-void VedrikonRealTime::set_ports_count(int count) { left_panel_->set_ports_count(count); }
+void VedrikonRealTime::set_ports_count(int count) {
+    left_panel_->set_ports_count(count);
+}
 
 void VedrikonRealTime::set_port_choices(const QStringList& ports) {
     left_panel_->set_port_choices(ports);
@@ -104,12 +112,20 @@ void VedrikonRealTime::set_single_device_info(const QString& text, StatusColor c
     left_panel_->set_single_device_info(text, color);
 }
 
-void VedrikonRealTime::clear_results() { results_panel_->clear_results(); }
+void VedrikonRealTime::clear_results() {
+    results_panel_->clear_results();
+}
 
-void VedrikonRealTime::copy_results() { results_panel_->copy_results(); }
+void VedrikonRealTime::copy_results() {
+    results_panel_->copy_results();
+}
 
-void VedrikonRealTime::copy_selected_text() { results_panel_->copy_selected_text(); }
+void VedrikonRealTime::copy_selected_text() {
+    results_panel_->copy_selected_text();
+}
 
-QString VedrikonRealTime::results_content() const { return results_panel_->results_content(); }
+QString VedrikonRealTime::results_content() const {
+    return results_panel_->results_content();
+}
 
 }  // namespace vedrikon

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QMainWindow>
+
 #include "app/message_box_prompter.h"
 #include "control/controller.h"
 #include "seams/operator_ui.h"
-
-#include <QMainWindow>
 
 namespace vedrikon {
 
@@ -17,7 +17,7 @@ class ResultsPanel;
 class VedrikonRealTime : public QMainWindow, public Reporter, public View {
     Q_OBJECT
 
-public:
+  public:
     // Runs the start-up sequence. Throws when a working folder cannot be created, before
     // the window is shown. Questions go to `prompter` when one is given (scripted answers
     // in tests), to message boxes over this window otherwise.
@@ -48,10 +48,10 @@ public:
 
     Controller& controller() { return controller_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void create_interface();
 
     MessageBoxPrompter message_boxes_{this};

@@ -1,12 +1,12 @@
 #include "app/widget_kit.h"
 
-#include "control/controller.h"
-
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "control/controller.h"
 
 namespace vedrikon {
 
@@ -16,8 +16,12 @@ QFont ui_font(const QString& family, int point_size, bool bold, QFont::StyleHint
     return font;
 }
 
-QFont arial(int size, bool bold) { return ui_font("Arial", size, bold); }
-QFont courier(int size) { return ui_font("Courier", size, false, QFont::Monospace); }
+QFont arial(int size, bool bold) {
+    return ui_font("Arial", size, bold);
+}
+QFont courier(int size) {
+    return ui_font("Courier", size, false, QFont::Monospace);
+}
 
 int char_width(const QWidget* widget, int chars) {
     return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12;
@@ -65,10 +69,9 @@ QPushButton* operation_button(Controller& controller, const QString& text, int w
     button->setObjectName(object_name);
     button->setAccessibleName(text);
     if (width_chars > 0) button->setMinimumWidth(char_width(button, width_chars));
-    QObject::connect(button, &QPushButton::clicked, button,
-                     [&controller, operation = std::move(operation)] {
-                         controller.run_operation(operation);
-                     });
+    QObject::connect(
+        button, &QPushButton::clicked, button,
+        [&controller, operation = std::move(operation)] { controller.run_operation(operation); });
     return button;
 }
 

@@ -1,5 +1,8 @@
 #include "control/controller.h"
 
+#include <cstdlib>
+#include <exception>
+
 #include "devices/device_identification.h"
 #include "devices/port_catalogue.h"
 #include "model/welcome_text.h"
@@ -14,9 +17,6 @@
 #include "workflows/single_sync.h"
 #include "workflows/sync_all.h"
 
-#include <cstdlib>
-#include <exception>
-
 namespace vedrikon {
 
 Controller::Controller(SerialFacility& serial, const Clock& clock, Reporter& reporter, View& view,
@@ -25,7 +25,8 @@ Controller::Controller(SerialFacility& serial, const Clock& clock, Reporter& rep
       prompter_(prompter),
       config_file_(state_),
       database_(state_, clock_),
-      context_{state_, reporter, view, prompter, ui_sleeper_, clock_, serial, config_file_, database_},
+      context_{state_, reporter, view,         prompter, ui_sleeper_,
+               clock_, serial,   config_file_, database_},
       ui_gate_(std::make_shared<UiGate>(this)) {}
 
 Controller::~Controller() {
@@ -104,18 +105,26 @@ void Controller::shut_down() {
     database_.close();
     shut_down_ = true;
     if (!workers_.shutdown(std::chrono::seconds(5))) {
-        console_err(QStringLiteral("⚠️ Фонова операция не приключи навреме; изход."));
+        console_err(
+            QStringLiteral("⚠️ Фонова операция не приключи навреме; "
+                           "изход."));
         std::_Exit(0);
     }
 }
 
 // ---- Operations ---------------------------------------------------------------------------
 
-void Controller::scan_ports() { PortCatalogue(context_).scan_ports(); }
+void Controller::scan_ports() {
+    PortCatalogue(context_).scan_ports();
+}
 
-void Controller::fix_com_names() { PortCatalogue(context_).fix_com_names(); }
+void Controller::fix_com_names() {
+    PortCatalogue(context_).fix_com_names();
+}
 
-void Controller::diagnose_ports() { PortCatalogue(context_).diagnose_ports(); }
+void Controller::diagnose_ports() {
+    PortCatalogue(context_).diagnose_ports();
+}
 
 void Controller::auto_discover_devices() {
     DeviceIdentification(context_).auto_discover_devices([this] {
@@ -128,15 +137,21 @@ void Controller::update_discovered_display() {
     DeviceIdentification(context_).update_discovered_display();
 }
 
-void Controller::update_assignments_display() { vedrikon::update_assignments_display(context_); }
+void Controller::update_assignments_display() {
+    vedrikon::update_assignments_display(context_);
+}
 
-void Controller::distribute_devices() { vedrikon::distribute_devices(context_); }
+void Controller::distribute_devices() {
+    vedrikon::distribute_devices(context_);
+}
 
 void Controller::set_manual_assignment(const QString& device_text, const QString& com_port) {
     vedrikon::set_manual_assignment(context_, device_text, com_port);
 }
 
-void Controller::clear_all_assignments() { vedrikon::clear_all_assignments(context_); }
+void Controller::clear_all_assignments() {
+    vedrikon::clear_all_assignments(context_);
+}
 
 void Controller::sync_single_device(int device_id, const QString& com_port) {
     vedrikon::sync_single_device_ui(context_, device_id, com_port, workers_);
@@ -146,17 +161,25 @@ void Controller::start_sync_all(const std::function<void()>& clear_results) {
     vedrikon::start_sync_all(context_, clear_results, workers_);
 }
 
-void Controller::update_all_devices_time() { vedrikon::update_all_devices_time(context_); }
+void Controller::update_all_devices_time() {
+    vedrikon::update_all_devices_time(context_);
+}
 
-void Controller::test_connections() { vedrikon::test_connections(context_); }
+void Controller::test_connections() {
+    vedrikon::test_connections(context_);
+}
 
 void Controller::update_database() {
     database_.update_database(context_.reporter, context_.view);
 }
 
-void Controller::load_statistics() { refresh_statistics(database_, context_.view); }
+void Controller::load_statistics() {
+    refresh_statistics(database_, context_.view);
+}
 
-bool Controller::save_config() { return config_file_.save_config(); }
+bool Controller::save_config() {
+    return config_file_.save_config();
+}
 
 void Controller::export_results(const std::function<QString()>& log_content) {
     vedrikon::export_results(state_, prompter_, clock_, log_content);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QObject>
+#include <functional>
+#include <memory>
+
 #include "control/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/app_state.h"
@@ -8,11 +12,6 @@
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "workflows/workers.h"
-
-#include <QObject>
-
-#include <functional>
-#include <memory>
 
 namespace vedrikon {
 
@@ -24,7 +23,7 @@ namespace vedrikon {
 class Controller final : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Builds the objects only; nothing is read or written before start_up.
     Controller(SerialFacility& serial, const Clock& clock, Reporter& reporter, View& view,
                Prompter& prompter);
@@ -85,11 +84,11 @@ public:
     const Clock& clock() const { return clock_; }
     Prompter& prompter() { return prompter_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // A close request came during an operation, which has now returned: ask again.
     void close_request_due();
 
-private:
+  private:
     void register_cyrillic_font();
     void stop_work();
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace vedrikon {
@@ -29,7 +27,7 @@ Settings parse_settings(const ordered_json& config);
 // parsed from it. Every change goes through replace or set, which parse again, so the
 // two never disagree.
 class ConfigDocument {
-public:
+  public:
     ConfigDocument() : ConfigDocument(ordered_json::object()) {}
     explicit ConfigDocument(ordered_json json);
 
@@ -40,7 +38,7 @@ public:
     // Sets one key; a new key goes to the end, an existing one keeps its place.
     void set(const std::string& key, ordered_json value);
 
-private:
+  private:
     ordered_json json_;
     Settings settings_;
 };

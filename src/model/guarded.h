@@ -12,7 +12,7 @@ namespace vedrikon {
 // uses the database belongs inside.
 template <typename T>
 class Guarded {
-public:
+  public:
     Guarded() = default;
     explicit Guarded(T value) : value_(std::move(value)) {}
     Guarded(const Guarded&) = delete;
@@ -30,7 +30,7 @@ public:
         return std::forward<F>(function)(value_);
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     T value_;
 };

@@ -1,22 +1,21 @@
 // The controller without a window: the operation runner and the close request.
 #include "control/controller.h"
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <stdexcept>
+
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_time.h"
 #include "support/working_folder.h"
 
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
-
-#include <stdexcept>
-
 namespace vedrikon {
 namespace {
 
 class ControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(folder.is_valid());
         QObject::connect(&controller, &Controller::close_request_due,

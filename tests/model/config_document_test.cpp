@@ -42,8 +42,9 @@ TEST(ConfigDocument, ASetKeepsOrderAndUnknownKeysAndParsesAgain) {
     document.set("new_key", true);
     EXPECT_EQ(document.settings().baud_rate, 19200);
     EXPECT_EQ(document.settings().baud_rate_shown, "19200");
-    EXPECT_EQ(document.json().dump(),
-              R"({"zeta":{"x":[1,"два"]},"baud_rate":19200,"alpha":1.5,"timeout":9,"new_key":true})");
+    EXPECT_EQ(
+        document.json().dump(),
+        R"({"zeta":{"x":[1,"два"]},"baud_rate":19200,"alpha":1.5,"timeout":9,"new_key":true})");
     document.replace(ordered_json::object());
     EXPECT_EQ(document.settings().baud_rate, 9600);
 }
