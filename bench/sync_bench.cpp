@@ -36,7 +36,7 @@ namespace {
 class QuietUi final : public Reporter, public View, public Prompter {
   public:
     void add_result(const QString&) override {}
-    void set_status(const QString&, const QString&) override {}
+    void set_status(const QString&, StatusColor) override {}
     void start_progress() override {}
     void stop_progress() override {}
     void show_info(const QString&, const QString&) override {}
@@ -50,8 +50,8 @@ class QuietUi final : public Reporter, public View, public Prompter {
     void set_port_choices(const QStringList&) override {}
     void set_discovered_text(const QString&) override {}
     void set_assignments_text(const QString&) override {}
-    void set_stats_text(const QString&) override {}
-    void set_single_device_info(const QString&, const QString&) override {}
+    void show_statistics(const Statistics&) override {}
+    void set_single_device_info(const QString&, StatusColor) override {}
 };
 
 // Passes every wait on and adds up how long they were asked to be.
@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
     for (int id : all_devices) {
         if (!course.port_name(id).isEmpty()) route.push_back(id);
     }
-    for (int id : route) state.device_assignments.set(id, course.port_name(id));
+    for (int id : route)
+        state.shared.write(
+            [&](SharedState& s) { s.device_assignments.set(id, course.port_name(id)); });
 
     // Every station's clock against the computer's, right after a workflow.
     auto clock_figures = [&](const QString& workflow, const std::vector<int>& stations) {

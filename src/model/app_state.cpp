@@ -3,30 +3,23 @@
 namespace vedrikon {
 
 TimeBase AppState::current_time_base() const {
-    std::lock_guard lock(state_lock);
-    return time_base;
+    return shared.read([](const SharedState& s) { return s.time_base; });
 }
 
 std::optional<int> AppState::learned_id(const QString& port) const {
-    std::lock_guard lock(state_lock);
-    return actual_device_ids.get(port);
+    return shared.read([&](const SharedState& s) { return s.actual_device_ids.get(port); });
 }
 
 int AppState::baud_rate() const {
-    std::lock_guard lock(state_lock);
-    const auto it = config.find("baud_rate");
-    if (it == config.end() || !it->is_number_integer()) return 9600;
-    return it->get<int>();
+    return shared.read([](const SharedState& s) { return s.config.settings().baud_rate; });
 }
 
 int AppState::retries() const {
-    std::lock_guard lock(state_lock);
-    return max_retries;
+    return shared.read([](const SharedState& s) { return s.max_retries; });
 }
 
 void AppState::set_time_base(const TimeBase& base) {
-    std::lock_guard lock(state_lock);
-    time_base = base;
+    shared.write([&](SharedState& s) { s.time_base = base; });
 }
 
 }  // namespace vedrikon

@@ -4,17 +4,16 @@
 #include <QStringList>
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "model/config_document.h"
+#include "model/guarded.h"
 #include "model/ordered_map.h"
 #include "model/time_base.h"
 #include "seams/serial_facility.h"
 
 namespace vedrikon {
-
-using ordered_json = nlohmann::ordered_json;
 
 // What identification learned about one roster station.
 struct DiscoveryRecord {
@@ -25,20 +24,23 @@ struct DiscoveryRecord {
     int actual_id = 0;
 };
 
-// All in-memory state of the application. The UI thread changes it; a worker reads the
-// guarded fields only while holding state_lock, for that read only (never across a sleep,
-// an exchange or a database use).
-struct AppState {
-    mutable std::mutex state_lock;
-
-    // Guarded by state_lock.
+// What the UI thread changes while a worker may read it. Reached only through
+// AppState::shared, with its lock held.
+struct SharedState {
     std::map<QString, PortInfo> port_details;           // port name -> listing record
     OrderedMap<QString, int> actual_device_ids;         // listed port name -> reported ID
     std::map<int, DiscoveryRecord> discovered_devices;  // roster ID -> last run's record
     OrderedMap<int, QString> device_assignments;        // device ID -> port, first-assignment order
-    ordered_json config = ordered_json::object();       // working copy of data/config.json
+    ConfigDocument config;                              // working copy of data/config.json
     int max_retries = 3;
     TimeBase time_base{2025, TimeBase::for_year(2025).value_or(TimeBase{}).base_unix_time};
+};
+
+// All in-memory state of the application. The UI thread changes it; a worker reads the
+// shared part through `shared`, whose lock is held for that read only (never across a
+// sleep, an exchange or a database use).
+struct AppState {
+    Guarded<SharedState> shared;
 
     // UI thread only.
     QStringList available_ports;  // repaired names of the last scan, no duplicates

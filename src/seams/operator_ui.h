@@ -2,8 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 
 namespace vedrikon {
+
+// The colour a status text is shown in: blue while working, green for success, orange
+// for a partial or cautionary outcome, red for failure.
+enum class StatusColor { blue, green, orange, red };
 
 // How operations tell the operator what happens: the results log, the status line and
 // the progress indicator of the main window.
@@ -11,8 +17,7 @@ class Reporter {
   public:
     virtual ~Reporter() = default;
     virtual void add_result(const QString& message) = 0;
-    // color is a colour name: "blue", "green", "red", "orange", "black".
-    virtual void set_status(const QString& message, const QString& color) = 0;
+    virtual void set_status(const QString& message, StatusColor color) = 0;
     virtual void start_progress() = 0;
     virtual void stop_progress() = 0;
 };
@@ -38,6 +43,17 @@ class Prompter {
     virtual QString ask_save_file_name(const SaveFileRequest& request) = 0;
 };
 
+// The figures of the statistics line: stations of the roster active in the database, and
+// the counts of discovered stations, assignments and learned IDs.
+struct Statistics {
+    std::int64_t in_database = 0;
+    std::int64_t discovered = 0;
+    std::int64_t assigned = 0;
+    std::int64_t learned_ids = 0;
+    std::optional<QString> last_sync_time;  // newest "yyyy-MM-dd HH:mm:ss" stamp, if any
+    friend bool operator==(const Statistics&, const Statistics&) = default;
+};
+
 // The boxes and labels of the left panel that operations refill.
 class View {
   public:
@@ -49,8 +65,8 @@ class View {
     virtual void set_port_choices(const QStringList& ports) = 0;
     virtual void set_discovered_text(const QString& text) = 0;
     virtual void set_assignments_text(const QString& text) = 0;
-    virtual void set_stats_text(const QString& text) = 0;
-    virtual void set_single_device_info(const QString& text, const QString& color) = 0;
+    virtual void show_statistics(const Statistics& figures) = 0;
+    virtual void set_single_device_info(const QString& text, StatusColor color) = 0;
 };
 
 }  // namespace vedrikon

@@ -27,7 +27,7 @@ bool UiGate::is_open() const {
 void PostingUi::add_result(const QString& message) {
     gate_->post([r = &reporter_, message] { r->add_result(message); });
 }
-void PostingUi::set_status(const QString& message, const QString& color) {
+void PostingUi::set_status(const QString& message, StatusColor color) {
     gate_->post([r = &reporter_, message, color] { r->set_status(message, color); });
 }
 void PostingUi::start_progress() {
@@ -51,10 +51,10 @@ void PostingUi::set_discovered_text(const QString& text) {
 void PostingUi::set_assignments_text(const QString& text) {
     gate_->post([v = &view_, text] { v->set_assignments_text(text); });
 }
-void PostingUi::set_stats_text(const QString& text) {
-    gate_->post([v = &view_, text] { v->set_stats_text(text); });
+void PostingUi::show_statistics(const Statistics& figures) {
+    gate_->post([v = &view_, figures] { v->show_statistics(figures); });
 }
-void PostingUi::set_single_device_info(const QString& text, const QString& color) {
+void PostingUi::set_single_device_info(const QString& text, StatusColor color) {
     gate_->post([v = &view_, text, color] { v->set_single_device_info(text, color); });
 }
 

@@ -31,7 +31,7 @@ class PostingUi final : public Reporter, public View {
         : gate_(std::move(gate)), reporter_(reporter), view_(view) {}
 
     void add_result(const QString& message) override;
-    void set_status(const QString& message, const QString& color) override;
+    void set_status(const QString& message, StatusColor color) override;
     void start_progress() override;
     void stop_progress() override;
 
@@ -40,8 +40,8 @@ class PostingUi final : public Reporter, public View {
     void set_port_choices(const QStringList& ports) override;
     void set_discovered_text(const QString& text) override;
     void set_assignments_text(const QString& text) override;
-    void set_stats_text(const QString& text) override;
-    void set_single_device_info(const QString& text, const QString& color) override;
+    void show_statistics(const Statistics& figures) override;
+    void set_single_device_info(const QString& text, StatusColor color) override;
 
   private:
     std::shared_ptr<UiGate> gate_;

@@ -96,10 +96,7 @@ QByteArray read_whole_file(const QString& path) {
 
 void ConfigFile::load_config() {
     if (!QFileInfo::exists(path_)) {
-        {
-            std::lock_guard lock(state_.state_lock);
-            state_.config = default_config();
-        }
+        state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
         save_config();
         return;
     }
@@ -109,8 +106,7 @@ void ConfigFile::load_config() {
         apply_loaded(ordered_json::parse(bytes.begin(), bytes.end()));
     } catch (const std::exception& error) {
         console_out(QStringLiteral("❌ Грешка при зареждане на конфигурация: ") + message_of(error));
-        std::lock_guard lock(state_.state_lock);
-        state_.config = default_config();
+        state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
         keep_before_save_ = KeepReason::unreadable;
     }
 }
@@ -123,30 +119,30 @@ void ConfigFile::apply_loaded(ordered_json loaded) {
         bool skipped = false;
         OrderedMap<QString, int> learned = learned_ids_from(*ids, skipped);
         if (skipped) keep_before_save_ = KeepReason::skipped_entries;
-        std::lock_guard lock(state_.state_lock);
-        state_.actual_device_ids = std::move(learned);
+        state_.shared.write([&](SharedState& s) { s.actual_device_ids = std::move(learned); });
     }
     std::optional<TimeBase> base;
     if (const auto year = loaded.find("base_year"); year != loaded.end())
         base = time_base_from(*year);
 
-    {
-        std::lock_guard lock(state_.state_lock);
-        state_.config = std::move(loaded);
-    }
-    if (base) state_.set_time_base(*base);  // year and instant together, under the lock
+    // The year and its instant change together with the document.
+    state_.shared.write([&](SharedState& s) {
+        s.config.replace(std::move(loaded));
+        if (base) s.time_base = *base;
+    });
 }
 
 bool ConfigFile::save_config() {
     QByteArray text;
     try {
-        std::lock_guard lock(state_.state_lock);
-        ordered_json ids = ordered_json::object();
-        for (const auto& [port, id] : state_.actual_device_ids) ids[port.toStdString()] = id;
-        state_.config["actual_device_ids"] = std::move(ids);
-        state_.config["base_year"] = state_.time_base.base_year;
-        text = QByteArray::fromStdString(
-            state_.config.dump(4, ' ', false, ordered_json::error_handler_t::replace));
+        text = state_.shared.write([](SharedState& s) {
+            ordered_json ids = ordered_json::object();
+            for (const auto& [port, id] : s.actual_device_ids) ids[port.toStdString()] = id;
+            s.config.set("actual_device_ids", std::move(ids));
+            s.config.set("base_year", s.time_base.base_year);
+            return QByteArray::fromStdString(
+                s.config.json().dump(4, ' ', false, ordered_json::error_handler_t::replace));
+        });
     } catch (const std::exception& error) {
         console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + message_of(error));
         return false;
@@ -200,29 +196,27 @@ bool ConfigFile::keep_previous_file(QString& error) {
 
 void ConfigFile::save_device_assignments() {
     QStringList pairs;
-    {
-        std::lock_guard lock(state_.state_lock);
+    state_.shared.write([&](SharedState& s) {
         ordered_json assignments = ordered_json::object();
-        for (const auto& [device_id, port] : state_.device_assignments) {
+        for (const auto& [device_id, port] : s.device_assignments) {
             assignments[std::to_string(device_id)] = port.toStdString();
             pairs << QStringLiteral("%1: '%2'").arg(device_id).arg(port);
         }
-        state_.config["device_assignments"] = std::move(assignments);
-    }
+        s.config.set("device_assignments", std::move(assignments));
+    });
     if (save_config())
         console_out(QStringLiteral("✅ Назначенията са запазени: {") + pairs.join(", ") +
                     QLatin1Char('}'));
 }
 
 void ConfigFile::save_port_mapping() {
-    {
-        std::lock_guard lock(state_.state_lock);
+    state_.shared.write([](SharedState& s) {
         ordered_json mapping = ordered_json::object();
         // A port assigned to several stations ends with the one assigned last.
-        for (const auto& [device_id, port] : state_.device_assignments)
+        for (const auto& [device_id, port] : s.device_assignments)
             if (!port.isEmpty()) mapping[port.toStdString()] = device_id;
-        state_.config["port_device_mapping"] = std::move(mapping);
-    }
+        s.config.set("port_device_mapping", std::move(mapping));
+    });
     if (save_config()) console_out(QStringLiteral("✅ Мапването на портове е запазено"));
 }
 

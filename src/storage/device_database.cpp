@@ -117,14 +117,14 @@ void DeviceDatabase::update_device_in_db(Reporter& reporter, int device_id, cons
     const int block = get_device_block(device_id);
     try {
         const QString stamp = now_stamp();
-        std::optional<QString> serial_number;
-        {
-            std::lock_guard lock(state_.state_lock);
-            if (const auto port = state_.port_details.find(com_port);
-                port != state_.port_details.end() && port->second.serial_number &&
-                !port->second.serial_number->isEmpty())
-                serial_number = port->second.serial_number;
-        }
+        const std::optional<QString> serial_number =
+            state_.shared.read([&](const SharedState& s) -> std::optional<QString> {
+                const auto port = s.port_details.find(com_port);
+                if (port == s.port_details.end() || !port->second.serial_number ||
+                    port->second.serial_number->isEmpty())
+                    return std::nullopt;
+                return port->second.serial_number;
+            });
         const QString description = success_description(device_id, device_info, time_seconds,
                                                         unix_time, actual_id, serial_number);
         const std::optional<std::int64_t> sent_id =
@@ -208,10 +208,9 @@ void DeviceDatabase::log_sync_error(int device_id, const QString& com_port, int 
     }
 }
 
-void DeviceDatabase::load_statistics(View& view) {
+std::optional<Statistics> DeviceDatabase::load_statistics() {
     try {
-        std::int64_t active_count = 0;
-        QString last_sync_str = QStringLiteral("Никога");
+        Statistics figures;
         {
             static const std::string count_sql =
                 "SELECT COUNT(*) FROM devices WHERE is_active = 1 AND "
@@ -222,29 +221,27 @@ void DeviceDatabase::load_statistics(View& view) {
             SqliteStatement count = db.prepare(count_sql.c_str());
             for (std::size_t i = 0; i < all_devices.size(); ++i)
                 count.bind(static_cast<int>(i + 1), std::int64_t{all_devices[i]});
-            if (count.step()) active_count = count.integer(0);
+            if (count.step()) figures.in_database = count.integer(0);
 
             SqliteStatement last = db.prepare(
                 "SELECT MAX(last_sync_time) FROM devices WHERE last_sync_time IS NOT NULL");
-            if (last.step() && !last.is_null(0)) last_sync_str = last.text(0).mid(11, 5);
+            if (last.step() && !last.is_null(0)) figures.last_sync_time = last.text(0);
         }
-        std::size_t discovered_count = 0, assigned_count = 0, id_count = 0;
-        {
-            std::lock_guard lock(state_.state_lock);
-            discovered_count = state_.discovered_devices.size();
-            assigned_count = state_.device_assignments.size();
-            id_count = state_.actual_device_ids.size();
-        }
-        view.set_stats_text(QStringLiteral("БазаДанни: %1/13 | Открити: %2/13 | Назначени: %3/13 "
-                                           "| ID: %4/13 | Посл: %5")
-                                .arg(active_count)
-                                .arg(discovered_count)
-                                .arg(assigned_count)
-                                .arg(id_count)
-                                .arg(last_sync_str));
+        state_.shared.read([&](const SharedState& s) {
+            figures.discovered = static_cast<std::int64_t>(s.discovered_devices.size());
+            figures.assigned = static_cast<std::int64_t>(s.device_assignments.size());
+            figures.learned_ids = static_cast<std::int64_t>(s.actual_device_ids.size());
+        });
+        return figures;
     } catch (const std::exception& error) {
         console_out(QStringLiteral("Грешка при зареждане на статистика: ") + message_of(error));
+        return std::nullopt;
     }
+}
+
+void refresh_statistics(DeviceDatabase& database, View& view) {
+    if (const std::optional<Statistics> figures = database.load_statistics())
+        view.show_statistics(*figures);
 }
 
 void DeviceDatabase::close() {

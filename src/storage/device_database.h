@@ -36,9 +36,10 @@ class DeviceDatabase {
                              bool verified = false, std::optional<int> actual_id = std::nullopt);
     void log_sync_error(int device_id, const QString& com_port, int time_seconds,
                         std::int64_t unix_time, const QString& error_message);
-    void load_statistics(View& view);
+    // The figures of the statistics line; a failure is printed and gives nothing.
+    std::optional<Statistics> load_statistics();
     // "💾 Актуал.БД": copies the assigned ports and learned IDs into the stations' rows,
-    // then refreshes the statistics line.
+    // then hands the statistics figures to the view.
     void update_database(Reporter& reporter, View& view);
     // Closes the connection for good; later uses fail and are reported by their callers.
     void close();
@@ -57,5 +58,8 @@ class DeviceDatabase {
     std::unique_ptr<SqliteConnection> conn_;
     bool closed_ = false;
 };
+
+// Loads the statistics figures and hands them to the view; nothing when they cannot be read.
+void refresh_statistics(DeviceDatabase& database, View& view);
 
 }  // namespace vedrikon

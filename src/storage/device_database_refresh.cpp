@@ -18,18 +18,17 @@ struct Assignment {
 }  // namespace
 
 void DeviceDatabase::update_database(Reporter& reporter, View& view) {
-    reporter.set_status(QStringLiteral("Актуализация на базата данни..."), QStringLiteral("blue"));
+    reporter.set_status(QStringLiteral("Актуализация на базата данни..."), StatusColor::blue);
     reporter.start_progress();
     reporter.add_result(QStringLiteral("\n📊 АКТУАЛИЗАЦИЯ НА БАЗАТА ДАННИ"));
     reporter.add_result(log_rule);
 
-    std::vector<Assignment> assignments;
-    {
-        std::lock_guard lock(state_.state_lock);
-        for (const auto& [device_id, port] : state_.device_assignments)
-            assignments.push_back(
-                {device_id, port, state_.actual_device_ids.get(port).value_or(device_id)});
-    }
+    const std::vector<Assignment> assignments = state_.shared.read([](const SharedState& s) {
+        std::vector<Assignment> list;
+        for (const auto& [device_id, port] : s.device_assignments)
+            list.push_back({device_id, port, s.actual_device_ids.get(port).value_or(device_id)});
+        return list;
+    });
 
     if (assignments.empty()) {
         reporter.add_result(
@@ -100,22 +99,21 @@ void DeviceDatabase::update_database(Reporter& reporter, View& view) {
                                         .arg(updated_count));
                 reporter.set_status(
                     QStringLiteral("Актуализирани %1 устройства").arg(updated_count),
-                    QStringLiteral("green"));
+                    StatusColor::green);
             } else {
                 reporter.add_result(
                     QStringLiteral("\nℹ️ Всички устройства вече са "
                                    "актуализирани"));
-                reporter.set_status(QStringLiteral("Базата данни е актуална"),
-                                    QStringLiteral("green"));
+                reporter.set_status(QStringLiteral("Базата данни е актуална"), StatusColor::green);
             }
         } catch (const std::exception& error) {
             reporter.add_result(QStringLiteral("\n❌ Грешка при актуализация на базата данни: ") +
                                 QString::fromUtf8(error.what()));
-            reporter.set_status(QStringLiteral("Грешка при актуализация"), QStringLiteral("red"));
+            reporter.set_status(QStringLiteral("Грешка при актуализация"), StatusColor::red);
         }
     }
     reporter.stop_progress();
-    load_statistics(view);
+    refresh_statistics(*this, view);
 }
 
 }  // namespace vedrikon

@@ -23,7 +23,7 @@ void save_and_refresh(const AppContext& ctx) {
     ctx.config_file.save_device_assignments();
     ctx.config_file.save_port_mapping();
     update_assignments_display(ctx);
-    ctx.database.load_statistics(ctx.view);
+    refresh_statistics(ctx.database, ctx.view);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void distribute_devices(const AppContext& ctx) {
         return;
     }
     ctx.reporter.set_status(QStringLiteral("Автоматично разпределяне на устройства..."),
-                            QStringLiteral("blue"));
+                            StatusColor::blue);
     ctx.reporter.start_progress();
     try {
         ctx.reporter.add_result(QStringLiteral("\n📊 АВТОМАТИЧНО РАЗПРЕДЕЛЯНЕ НА УСТРОЙСТВА"));
@@ -75,11 +75,8 @@ void distribute_devices(const AppContext& ctx) {
                                         .arg(port, id_text(state.learned_id(port))));
         }
 
-        OrderedMap<QString, int> learned;
-        {
-            std::lock_guard lock(state.state_lock);
-            learned = state.actual_device_ids;
-        }
+        const OrderedMap<QString, int> learned =
+            state.shared.read([](const SharedState& s) { return s.actual_device_ids; });
         if (!learned.empty()) {
             ctx.reporter.add_result(QString());
             ctx.reporter.add_result(
@@ -102,10 +99,7 @@ void distribute_devices(const AppContext& ctx) {
                             .arg(port));
                 }
             }
-            {
-                std::lock_guard lock(state.state_lock);
-                state.device_assignments = assignments;
-            }
+            state.shared.write([&](SharedState& s) { s.device_assignments = assignments; });
             ctx.reporter.add_result(
                 QStringLiteral("\n✅ Разпределени устройства според реалните им ID-та: %1")
                     .arg(assignments.size()));
@@ -118,13 +112,13 @@ void distribute_devices(const AppContext& ctx) {
         save_and_refresh(ctx);
         ctx.reporter.set_status(
             QStringLiteral("Разпределени %1 устройства").arg(assignment_count(state)),
-            QStringLiteral("green"));
+            StatusColor::green);
     } catch (const std::exception& error) {
         const QString message = QString::fromUtf8(error.what());
         ctx.reporter.add_result(QStringLiteral("❌ Грешка при разпределяне на устройства: ") +
                                 message);
         console_err(QStringLiteral("distribute_devices: ") + message);
-        ctx.reporter.set_status(QStringLiteral("Грешка при разпределяне"), QStringLiteral("red"));
+        ctx.reporter.set_status(QStringLiteral("Грешка при разпределяне"), StatusColor::red);
     }
     ctx.reporter.stop_progress();
 }
@@ -180,12 +174,11 @@ void set_manual_assignment(const AppContext& ctx, const QString& device_text,
         displaced.push_back(other_id);
     }
 
-    {
-        // Overwriting moves the port: one port never stands for two stations.
-        std::lock_guard lock(state.state_lock);
-        for (const int other_id : displaced) state.device_assignments.erase(other_id);
-        state.device_assignments.set(device_id, com_port);
-    }
+    // Overwriting moves the port: one port never stands for two stations.
+    state.shared.write([&](SharedState& s) {
+        for (const int other_id : displaced) s.device_assignments.erase(other_id);
+        s.device_assignments.set(device_id, com_port);
+    });
     const QString actual_info = actual_id ? QStringLiteral(" (ID:%1)").arg(*actual_id) : QString();
     ctx.reporter.add_result(QStringLiteral("✅ Ръчно зададено: %1 [бл:%2] → %3%4")
                                 .arg(get_device_name(device_id))
@@ -194,7 +187,7 @@ void set_manual_assignment(const AppContext& ctx, const QString& device_text,
     save_and_refresh(ctx);
     ctx.reporter.set_status(
         QStringLiteral("Зададено %1 на %2").arg(get_device_name(device_id), com_port),
-        QStringLiteral("green"));
+        StatusColor::green);
 }
 
 void clear_all_assignments(const AppContext& ctx) {
@@ -203,17 +196,14 @@ void clear_all_assignments(const AppContext& ctx) {
                                                 "назначения?"))) {
         return;
     }
-    {
-        std::lock_guard lock(ctx.state.state_lock);
-        ctx.state.device_assignments.clear();
-    }
+    ctx.state.shared.write([](SharedState& s) { s.device_assignments.clear(); });
     ctx.config_file.save_device_assignments();
     ctx.config_file.save_port_mapping();
     ctx.reporter.add_result(
         QStringLiteral("🗑️ Всички назначения са изчистени"));
     update_assignments_display(ctx);
-    ctx.database.load_statistics(ctx.view);
-    ctx.reporter.set_status(QStringLiteral("Назначенията са изчистени"), QStringLiteral("orange"));
+    refresh_statistics(ctx.database, ctx.view);
+    ctx.reporter.set_status(QStringLiteral("Назначенията са изчистени"), StatusColor::orange);
 }
 
 }  // namespace vedrikon

@@ -19,7 +19,7 @@ void update_all_devices_time(const AppContext& ctx) {
         return;
     }
     Reporter& out = ctx.reporter;
-    out.set_status(QStringLiteral("Обновяване на времето..."), QStringLiteral("blue"));
+    out.set_status(QStringLiteral("Обновяване на времето..."), StatusColor::blue);
     out.start_progress();
     try {
         // The header shows the time at the start; every station is still sent the second
@@ -62,17 +62,17 @@ void update_all_devices_time(const AppContext& ctx) {
                            .arg(failed_count));
         if (updated_count > 0) {
             out.set_status(QStringLiteral("Обновени %1 устройства").arg(updated_count),
-                           QStringLiteral("green"));
+                           StatusColor::green);
         } else {
-            out.set_status(QStringLiteral("Неуспешно обновяване"), QStringLiteral("orange"));
+            out.set_status(QStringLiteral("Неуспешно обновяване"), StatusColor::orange);
         }
     } catch (const std::exception& error) {
         out.add_result(QStringLiteral("\n❌ Грешка при обновяване на времето: ") +
                        QString::fromUtf8(error.what()));
-        out.set_status(QStringLiteral("Грешка при обновяване"), QStringLiteral("red"));
+        out.set_status(QStringLiteral("Грешка при обновяване"), StatusColor::red);
     }
     out.stop_progress();
-    ctx.database.load_statistics(ctx.view);
+    refresh_statistics(ctx.database, ctx.view);
 }
 
 }  // namespace vedrikon

@@ -55,7 +55,7 @@ void test_connections(const AppContext& ctx) {
         return;
     }
     Reporter& out = ctx.reporter;
-    out.set_status(QStringLiteral("Тестване на връзки..."), QStringLiteral("blue"));
+    out.set_status(QStringLiteral("Тестване на връзки..."), StatusColor::blue);
     out.start_progress();
     out.add_result(QStringLiteral("\n🔧 ТЕСТ НА ВРЪЗКИ С УСТРОЙСТВА"));
     out.add_result(log_rule);
@@ -94,10 +94,10 @@ void test_connections(const AppContext& ctx) {
                        .arg(working_count)
                        .arg(working_count + failed_count));
     if (failed_count == 0) {
-        out.set_status(QStringLiteral("Всички връзки работят"), QStringLiteral("green"));
+        out.set_status(QStringLiteral("Всички връзки работят"), StatusColor::green);
     } else {
         out.set_status(QStringLiteral("%1 неуспешни връзки").arg(failed_count),
-                       QStringLiteral("orange"));
+                       StatusColor::orange);
     }
     out.stop_progress();
 }

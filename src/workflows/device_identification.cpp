@@ -35,11 +35,8 @@ QString discovered_display_text(const std::map<int, DiscoveryRecord>& discovered
 }
 
 void DeviceIdentification::update_discovered_display() {
-    std::map<int, DiscoveryRecord> discovered;
-    {
-        std::lock_guard lock(ctx_.state.state_lock);
-        discovered = ctx_.state.discovered_devices;
-    }
+    const std::map<int, DiscoveryRecord> discovered =
+        ctx_.state.shared.read([](const SharedState& s) { return s.discovered_devices; });
     ctx_.view.set_discovered_text(discovered_display_text(discovered));
 }
 
@@ -87,17 +84,13 @@ std::optional<int> DeviceIdentification::identify(const PortInfo& port) {
 void DeviceIdentification::auto_discover_devices(const std::function<void()>& refresh_others) {
     Reporter& log = ctx_.reporter;
     AppState& state = ctx_.state;
-    log.set_status(QStringLiteral("Автоматично разпознаване на устройства..."),
-                   QStringLiteral("blue"));
+    log.set_status(QStringLiteral("Автоматично разпознаване на устройства..."), StatusColor::blue);
     log.start_progress();
     log.add_result(QStringLiteral("\n🔎 АВТОМАТИЧНО РАЗПОЗНАВАНЕ НА УСТРОЙСТВА"));
     log.add_result(log_rule);
     log.add_result(QStringLiteral("Търсене на реалните Device ID от всяко устройство..."));
     try {
-        {
-            std::lock_guard lock(state.state_lock);
-            state.discovered_devices.clear();
-        }
+        state.shared.write([](SharedState& s) { s.discovered_devices.clear(); });
         const std::vector<PortInfo> ports = ctx_.serial.list_ports();
         if (ports.empty()) {
             log.add_result(QStringLiteral("❌ Няма намерени COM портове!"));
@@ -105,12 +98,10 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
             return;
         }
         log.add_result(QStringLiteral("📡 Сканиране на %1 порта...").arg(ports.size()));
-        ordered_json mapping = ordered_json::object();
-        {
-            std::lock_guard lock(state.state_lock);
-            const auto it = state.config.find("port_device_mapping");
-            if (it != state.config.end() && it->is_object()) mapping = *it;
-        }
+        ordered_json mapping = state.shared.read([](const SharedState& s) {
+            const auto it = s.config.json().find("port_device_mapping");
+            return it != s.config.json().end() && it->is_object() ? *it : ordered_json::object();
+        });
 
         for (const PortInfo& port : ports) {
             log.add_result(QString());
@@ -129,15 +120,14 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
                     continue;
                 }
                 const bool roster = is_roster_device(*id);
-                {
-                    std::lock_guard lock(state.state_lock);
-                    state.actual_device_ids.set(port.device, *id);
+                state.shared.write([&](SharedState& s) {
+                    s.actual_device_ids.set(port.device, *id);
                     if (roster) {
-                        state.discovered_devices[*id] =
+                        s.discovered_devices[*id] =
                             DiscoveryRecord{port.device, port.serial_number, vid_pid_text(port),
                                             QStringLiteral("auto_discover"), *id};
                     }
-                }
+                });
                 if (roster) {
                     mapping[port.device.toStdString()] = *id;
                     log.add_result(QStringLiteral("   ✅ Разпознато устройство: %1 [бл:%2] (ID:%3)")
@@ -164,16 +154,15 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
         std::size_t discovered_count = 0;
         std::size_t id_count = 0;
         std::map<int, DiscoveryRecord> discovered;
-        {
-            std::lock_guard lock(state.state_lock);
-            state.config["port_device_mapping"] = mapping;
+        state.shared.write([&](SharedState& s) {
+            s.config.set("port_device_mapping", mapping);
             ordered_json ids = ordered_json::object();
-            for (const auto& [name, id] : state.actual_device_ids) ids[name.toStdString()] = id;
-            state.config["actual_device_ids"] = ids;
-            discovered = state.discovered_devices;
+            for (const auto& [name, id] : s.actual_device_ids) ids[name.toStdString()] = id;
+            s.config.set("actual_device_ids", ids);
+            discovered = s.discovered_devices;
             discovered_count = discovered.size();
-            id_count = state.actual_device_ids.size();
-        }
+            id_count = s.actual_device_ids.size();
+        });
         ctx_.config_file.save_config();
 
         log.add_result(QLatin1Char('\n') + log_rule);
@@ -194,7 +183,7 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
         update_discovered_display();
         if (refresh_others) refresh_others();
         log.set_status(QStringLiteral("Открити %1 устройства").arg(discovered_count),
-                       QStringLiteral("green"));
+                       StatusColor::green);
     } catch (const ShutdownRequested&) {
         log.stop_progress();
         throw;
@@ -202,7 +191,7 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
         log.add_result(QStringLiteral("❌ Грешка при разпознаване: ") + message_of(error));
         console_err(QStringLiteral("auto_discover_devices: %1: %2")
                         .arg(QString::fromLatin1(typeid(error).name()), message_of(error)));
-        log.set_status(QStringLiteral("Грешка при разпознаване"), QStringLiteral("red"));
+        log.set_status(QStringLiteral("Грешка при разпознаване"), StatusColor::red);
     }
     log.stop_progress();
 }

@@ -33,15 +33,12 @@ QString vid_pid_text(const PortInfo& port) {
 void PortCatalogue::scan_ports() {
     Reporter& log = ctx_.reporter;
     AppState& state = ctx_.state;
-    log.set_status(QStringLiteral("Сканиране на COM портове..."), QStringLiteral("blue"));
+    log.set_status(QStringLiteral("Сканиране на COM портове..."), StatusColor::blue);
     log.start_progress();
     QStringList lines;
     try {
         state.available_ports.clear();
-        {
-            std::lock_guard lock(state.state_lock);
-            state.port_details.clear();
-        }
+        state.shared.write([](SharedState& s) { s.port_details.clear(); });
         ctx_.view.set_port_lines({});
 
         std::vector<PortInfo> ports = ctx_.serial.list_ports();
@@ -52,11 +49,12 @@ void PortCatalogue::scan_ports() {
 
         for (const PortInfo& port : ports) {
             const QString name = fix_com_name(port.device);
-            std::lock_guard lock(state.state_lock);
-            state.port_details[name] = port;  // a later duplicate replaces the record
+            const std::optional<int> id = state.shared.write([&](SharedState& s) {
+                s.port_details[name] = port;  // a later duplicate replaces the record
+                return s.actual_device_ids.get(name);
+            });
             if (state.available_ports.contains(name)) continue;
             state.available_ports.append(name);
-            const auto id = state.actual_device_ids.get(name);
             lines << QStringLiteral("%1 - %2%3 [ID:%4]")
                          .arg(name, port.description.value_or(QString()),
                               serial_info(port.serial_number),
@@ -68,17 +66,16 @@ void PortCatalogue::scan_ports() {
         if (count > 0) {
             ctx_.view.set_ports_count(static_cast<int>(count));
             log.add_result(QStringLiteral("✅ Намерени %1 COM порта").arg(count));
-            log.set_status(QStringLiteral("Намерени %1 COM порта").arg(count),
-                           QStringLiteral("green"));
+            log.set_status(QStringLiteral("Намерени %1 COM порта").arg(count), StatusColor::green);
         } else {
             ctx_.view.set_ports_count(0);
-            log.set_status(QStringLiteral("Няма намерени COM портове"), QStringLiteral("red"));
+            log.set_status(QStringLiteral("Няма намерени COM портове"), StatusColor::red);
         }
         ctx_.view.set_port_choices(state.available_ports);
     } catch (const std::exception& error) {
         if (!lines.isEmpty()) ctx_.view.set_port_lines(lines);
         log.add_result(QStringLiteral("❌ Грешка при сканиране на портове: ") + message_of(error));
-        log.set_status(QStringLiteral("Грешка при сканиране"), QStringLiteral("red"));
+        log.set_status(QStringLiteral("Грешка при сканиране"), StatusColor::red);
     }
     log.stop_progress();
 }
@@ -93,34 +90,33 @@ void PortCatalogue::fix_com_names() {
     ctx_.view.set_port_lines({});
     QStringList fixed;
     QStringList lines;
-    {
-        std::lock_guard lock(state.state_lock);
+    state.shared.read([&](const SharedState& s) {
         for (const QString& port : state.available_ports) {
             const QString name = fix_com_name(port);
             if (fixed.contains(name)) continue;
             fixed.append(name);
-            const auto details = state.port_details.find(port);
-            const auto id = state.actual_device_ids.get(port);
+            const auto details = s.port_details.find(port);
+            const auto id = s.actual_device_ids.get(port);
             lines << name +
-                         serial_info(details == state.port_details.end()
+                         serial_info(details == s.port_details.end()
                                          ? std::nullopt
                                          : details->second.serial_number) +
                          QStringLiteral(" [ID:%1]")
                              .arg(id ? QString::number(*id) : QStringLiteral("?"));
         }
-    }
+    });
     ctx_.view.set_port_lines(lines);
     state.available_ports = fixed;
     ctx_.view.set_ports_count(static_cast<int>(fixed.size()));
     ctx_.reporter.add_result(QStringLiteral("✅ Имената на COM портовете са поправени:"));
     for (const QString& port : fixed) ctx_.reporter.add_result(QStringLiteral("   • ") + port);
     ctx_.view.set_port_choices(fixed);
-    ctx_.reporter.set_status(QStringLiteral("COM имената са поправени"), QStringLiteral("green"));
+    ctx_.reporter.set_status(QStringLiteral("COM имената са поправени"), StatusColor::green);
 }
 
 void PortCatalogue::diagnose_ports() {
     Reporter& log = ctx_.reporter;
-    log.set_status(QStringLiteral("Диагностика на портове..."), QStringLiteral("blue"));
+    log.set_status(QStringLiteral("Диагностика на портове..."), StatusColor::blue);
     log.start_progress();
     log.add_result(QStringLiteral("\n🔬 ДИАГНОСТИКА НА COM ПОРТОВЕ"));
     log.add_result(log_rule);
@@ -135,10 +131,7 @@ void PortCatalogue::diagnose_ports() {
             log.add_result(QStringLiteral("  Производител: ") + or_na(port.manufacturer));
             log.add_result(QStringLiteral("  VID:PID: ") + vid_pid_text(port));
             log.add_result(QStringLiteral("  Сериен номер: ") + or_na(port.serial_number));
-            {
-                std::lock_guard lock(ctx_.state.state_lock);
-                ctx_.state.port_details[port.device] = port;
-            }
+            ctx_.state.shared.write([&](SharedState& s) { s.port_details[port.device] = port; });
             try {
                 const auto link = ctx_.serial.open(
                     port.device, exchange::diagnostics_open_test.settings(ctx_.state.baud_rate()));
@@ -149,10 +142,10 @@ void PortCatalogue::diagnose_ports() {
             }
         }
         log.add_result(QLatin1Char('\n') + log_rule);
-        log.set_status(QStringLiteral("Диагностиката завърши"), QStringLiteral("green"));
+        log.set_status(QStringLiteral("Диагностиката завърши"), StatusColor::green);
     } catch (const std::exception& error) {
         log.add_result(QStringLiteral("❌ Грешка при диагностика: ") + message_of(error));
-        log.set_status(QStringLiteral("Грешка при диагностика"), QStringLiteral("red"));
+        log.set_status(QStringLiteral("Грешка при диагностика"), StatusColor::red);
     }
     log.stop_progress();
 }

@@ -7,16 +7,6 @@
 namespace vedrikon {
 namespace {
 
-// A configuration value as the dialog shows it: numbers and texts as they are, the
-// fall-back when absent.
-QString shown_value(const ordered_json& config, const char* key, int fallback) {
-    const auto it = config.find(key);
-    if (it == config.end() || it->is_null()) return QString::number(fallback);
-    if (it->is_number_integer()) return QString::number(it->get<long long>());
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump(-1, ' ', false, ordered_json::error_handler_t::replace));
-}
-
 QString not_whole_number(const QString& label, const QString& text) {
     return QStringLiteral("Невалидна стойност в полето „%1“: „%2“ не е цяло число.")
         .arg(label, text.trimmed());
@@ -30,16 +20,15 @@ const QString year_label = QStringLiteral("Базова година за UNIX:"
 }  // namespace
 
 SettingsView read_settings(const AppState& state) {
-    SettingsView view;
-    {
-        std::lock_guard lock(state.state_lock);
-        view.fields.baud_rate = shown_value(state.config, "baud_rate", 9600);
-        view.fields.timeout = shown_value(state.config, "timeout", 5);
-        view.fields.retry_count = shown_value(state.config, "retry_count", 3);
-        view.fields.base_year = QString::number(state.time_base.base_year);
-        view.stored_ids = stored_ids_text(state.actual_device_ids);
-    }
-    return view;
+    return state.shared.read([](const SharedState& s) {
+        SettingsView view;
+        view.fields.baud_rate = s.config.settings().baud_rate_shown;
+        view.fields.timeout = s.config.settings().timeout_shown;
+        view.fields.retry_count = s.config.settings().retry_count_shown;
+        view.fields.base_year = QString::number(s.time_base.base_year);
+        view.stored_ids = stored_ids_text(s.actual_device_ids);
+        return view;
+    });
 }
 
 QString stored_ids_text(const OrderedMap<QString, int>& actual_device_ids) {
@@ -113,15 +102,14 @@ void save_settings(AppState& state, Prompter& prompter, const ConfigSaver& save_
         return;
     }
     const CheckedSettings& values = *check.values;
-    {
-        std::lock_guard lock(state.state_lock);
-        state.config["baud_rate"] = values.baud_rate;
-        state.config["timeout"] = values.timeout;
-        state.config["retry_count"] = values.retry_count;
-        state.max_retries = values.retry_count;
-        state.config["base_year"] = values.time_base.base_year;
-    }
-    state.set_time_base(values.time_base);
+    state.shared.write([&](SharedState& s) {
+        s.config.set("baud_rate", values.baud_rate);
+        s.config.set("timeout", values.timeout);
+        s.config.set("retry_count", values.retry_count);
+        s.max_retries = values.retry_count;
+        s.config.set("base_year", values.time_base.base_year);
+        s.time_base = values.time_base;
+    });
     const bool written = save_config();
     close_dialog();
     if (!written) {
@@ -144,11 +132,10 @@ void clear_actual_ids(AppState& state, Prompter& prompter, const ConfigSaver& sa
             QStringLiteral("Наистина ли искате да изчистите запаметените ID-та?"))) {
         return;
     }
-    {
-        std::lock_guard lock(state.state_lock);
-        state.actual_device_ids.clear();
-        state.config["actual_device_ids"] = ordered_json::object();
-    }
+    state.shared.write([](SharedState& s) {
+        s.actual_device_ids.clear();
+        s.config.set("actual_device_ids", ordered_json::object());
+    });
     if (save_config()) {
         prompter.show_info(QStringLiteral("Информация"), QStringLiteral("ID-тата са изчистени"));
     } else {

@@ -54,7 +54,7 @@ void sync_single_device_ui(const AppContext& ctx, int device_id, const QString& 
         return;
     }
     ctx.reporter.set_status(QStringLiteral("Синхронизиране на %1...").arg(device_name),
-                            QStringLiteral("blue"));
+                            StatusColor::blue);
     ctx.reporter.start_progress();
     try {
         workers.start_worker([device_id, com_port](const AppContext& worker) {
@@ -112,26 +112,25 @@ void perform_single_sync_thread(const AppContext& ctx, int device_id, const QStr
             ctx.view.set_single_device_info(
                 QStringLiteral("%1: Успешно синхронизиран\nВреме: %2")
                     .arg(device_name, seconds_to_time(sent.time_seconds)),
-                QStringLiteral("green"));
+                StatusColor::green);
             out.set_status(QStringLiteral("%1 успешно синхронизиран").arg(device_name),
-                           QStringLiteral("green"));
+                           StatusColor::green);
         } else {
             out.add_result(QStringLiteral("\n❌ ГРЕШКА ПРИ СИНХРОНИЗАЦИЯ НА %1").arg(device_name));
             out.add_result(QStringLiteral("   📍 COM порт: ") + com_port);
             out.add_result(QStringLiteral("   ❌ Грешка: ") + result.error);
             record_outcome(ctx, target, result, sent, true);
             ctx.view.set_single_device_info(
-                QStringLiteral("%1: Грешка при синхронизация").arg(device_name),
-                QStringLiteral("red"));
+                QStringLiteral("%1: Грешка при синхронизация").arg(device_name), StatusColor::red);
             out.set_status(QStringLiteral("%1 неуспешна синхронизация").arg(device_name),
-                           QStringLiteral("red"));
+                           StatusColor::red);
         }
-        ctx.database.load_statistics(ctx.view);
+        refresh_statistics(ctx.database, ctx.view);
     } catch (const ShutdownRequested&) {
         throw;
     } catch (const std::exception& error) {
         report_critical_error(out, QStringLiteral("perform_single_sync_thread"), error);
-        out.set_status(QStringLiteral("Грешка при синхронизация"), QStringLiteral("red"));
+        out.set_status(QStringLiteral("Грешка при синхронизация"), StatusColor::red);
     }
     out.stop_progress();
 }

@@ -19,18 +19,20 @@ StationTarget station_target(const AppState& state, int device_id, const QString
 }
 
 std::optional<QString> assigned_port(const AppState& state, int device_id) {
-    std::lock_guard lock(state.state_lock);
-    return state.device_assignments.get(device_id);
+    return state.shared.read(
+        [&](const SharedState& s) { return s.device_assignments.get(device_id); });
 }
 
 int assignment_count(const AppState& state) {
-    std::lock_guard lock(state.state_lock);
-    return static_cast<int>(state.device_assignments.size());
+    return state.shared.read(
+        [](const SharedState& s) { return static_cast<int>(s.device_assignments.size()); });
 }
 
 std::vector<std::pair<int, QString>> assignments_snapshot(const AppState& state) {
-    std::lock_guard lock(state.state_lock);
-    return {state.device_assignments.begin(), state.device_assignments.end()};
+    return state.shared.read([](const SharedState& s) {
+        return std::vector<std::pair<int, QString>>(s.device_assignments.begin(),
+                                                    s.device_assignments.end());
+    });
 }
 
 SentTime sent_or(const SyncResult& result, const SentTime& read_before) {

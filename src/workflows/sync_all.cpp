@@ -25,11 +25,8 @@ void start_sync_all(const AppContext& ctx, const std::function<void()>& clear_re
         ctx.prompter.show_warning(warning_title, no_assignments_warning());
         return;
     }
-    bool nothing_learned = false;
-    {
-        std::lock_guard lock(ctx.state.state_lock);
-        nothing_learned = ctx.state.actual_device_ids.empty();
-    }
+    const bool nothing_learned =
+        ctx.state.shared.read([](const SharedState& s) { return s.actual_device_ids.empty(); });
     if (nothing_learned &&
         !ctx.prompter.ask_yes_no(warning_title,
                                  QStringLiteral("Няма запаметени реални ID-та на устройства!\n"
@@ -37,7 +34,7 @@ void start_sync_all(const AppContext& ctx, const std::function<void()>& clear_re
                                                 "Желаете ли да продължите?"))) {
         return;
     }
-    ctx.reporter.set_status(QStringLiteral("Започва синхронизация..."), QStringLiteral("blue"));
+    ctx.reporter.set_status(QStringLiteral("Започва синхронизация..."), StatusColor::blue);
     ctx.state.sync_stopped = false;
     clear_results();
     ctx.reporter.add_result(QStringLiteral("🚀 ЗАПОЧВАНЕ НА СИНХРОНИЗАЦИЯТА"));
@@ -92,7 +89,7 @@ void perform_sync_thread(const AppContext& ctx) {
                                .arg(block)
                                .arg(device_index)
                                .arg(total_devices),
-                           QStringLiteral("blue"));
+                           StatusColor::blue);
             out.add_result(QStringLiteral("\n[%1] [бл:%2] Опит за свързване с %3...")
                                .arg(device_name)
                                .arg(block)
@@ -127,7 +124,7 @@ void perform_sync_thread(const AppContext& ctx) {
         }
 
         show_sync_summary(ctx, synced_count, failed_count, total_devices);
-        ctx.database.load_statistics(ctx.view);
+        refresh_statistics(ctx.database, ctx.view);
     } catch (const ShutdownRequested&) {
         throw;
     } catch (const std::exception& error) {
@@ -135,7 +132,7 @@ void perform_sync_thread(const AppContext& ctx) {
     }
     out.stop_progress();
     out.set_status(QStringLiteral("Синхронизацията завърши"),
-                   synced_count > 0 ? QStringLiteral("green") : QStringLiteral("red"));
+                   synced_count > 0 ? StatusColor::green : StatusColor::red);
 }
 
 QStringList sync_summary_lines(int synced_count, int failed_count, int total_devices,

@@ -53,8 +53,7 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(folder.is_valid()); }
     void TearDown() override { window.reset(); }
     VedrikonRealTime& open_window() {
-        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);
-        window->set_prompter(&ui);
+        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state, &ui);
         return *window;
     }
     template <typename T>
@@ -206,27 +205,42 @@ TEST_F(MainWindowTest, TheExitQuestionDecidesWhetherTheWindowCloses) {
     ui.answer(false);
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.state().sync_stopped);
+    EXPECT_FALSE(w.controller().state().sync_stopped);
     ASSERT_EQ(ui.dialogs.back().kind, "ok_cancel");
     EXPECT_EQ(ui.dialogs.back().title, "Изход");
     EXPECT_EQ(ui.dialogs.back().text, "Наистина ли искате да излезете?");
 
     ui.answer(true);
     EXPECT_TRUE(w.close());
-    EXPECT_TRUE(w.state().sync_stopped);
+    EXPECT_TRUE(w.controller().state().sync_stopped);
+}
+
+// The status line and the single-station label in each colour an operation may ask for.
+TEST_F(MainWindowTest, StatusColoursReachTheLabelsAsTheirColourNames) {
+    VedrikonRealTime& w = open_window();
+    const std::pair<StatusColor, const char*> colours[] = {{StatusColor::blue, "blue"},
+                                                           {StatusColor::green, "green"},
+                                                           {StatusColor::orange, "orange"},
+                                                           {StatusColor::red, "red"}};
+    for (const auto& [colour, name] : colours) {
+        w.set_status(QStringLiteral("проба"), colour);
+        EXPECT_EQ(find<QLabel>("status_label")->text(), "Статус: проба");
+        EXPECT_EQ(find<QLabel>("status_label")->styleSheet(),
+                  QStringLiteral("color: %1;").arg(name));
+        w.set_single_device_info(QStringLiteral("COM3"), colour);
+        EXPECT_EQ(find<QLabel>("single_device_info")->styleSheet(),
+                  QStringLiteral("color: %1;").arg(name));
+    }
 }
 
 // A screen reader announces a label by its accessible name: the text it shows now, not
 // the text it was built with.
 TEST_F(MainWindowTest, LabelsAnnounceTheTextTheyShowNow) {
     VedrikonRealTime& w = open_window();
-    w.set_status(QStringLiteral("Сканиране на COM портове..."), QStringLiteral("blue"));
+    w.set_status(QStringLiteral("Сканиране на COM портове..."), StatusColor::blue);
     w.set_ports_count(3);
-    w.set_stats_text(
-        QStringLiteral("БазаДанни: 13/13 | Открити: 1/13 | Назначени: 0/13 | "
-                       "ID: 1/13 | Посл: Никога"));
-    w.set_single_device_info(QStringLiteral("✅ Device 5 е синхронизирано"),
-                             QStringLiteral("green"));
+    w.show_statistics(Statistics{13, 1, 0, 1, std::nullopt});
+    w.set_single_device_info(QStringLiteral("✅ Device 5 е синхронизирано"), StatusColor::green);
     const std::pair<const char*, QString> labels[] = {
         {"status_label", QStringLiteral("Статус: Сканиране на COM портове...")},
         {"ports_count_label", QStringLiteral("Налични портове: 3")},
@@ -234,8 +248,9 @@ TEST_F(MainWindowTest, LabelsAnnounceTheTextTheyShowNow) {
                                        "ID: 1/13 | Посл: Никога")},
         {"single_device_info", QStringLiteral("✅ Device 5 е синхронизирано")},
         {"time_label", get_current_time_string(time)},
-        {"unix_label", QStringLiteral("UNIX(2025): %1")
-                           .arg(get_unix_time_2025(time, w.state().current_time_base()))},
+        {"unix_label",
+         QStringLiteral("UNIX(2025): %1")
+             .arg(get_unix_time_2025(time, w.controller().state().current_time_base()))},
     };
     for (const auto& [name, shown] : labels) {
         SCOPED_TRACE(name);
@@ -274,7 +289,7 @@ TEST_F(MainWindowTest, SetStatusPaintsAtOnceAndHandlesNoWaitingEvent) {
 
     ui.answer(false);  // Cancel to the exit question, when it comes
     QCoreApplication::postEvent(&w, new QCloseEvent);
-    w.set_status(QStringLiteral("Синхронизиране 1/3: Device 13"), QStringLiteral("blue"));
+    w.set_status(QStringLiteral("Синхронизиране 1/3: Device 13"), StatusColor::blue);
     ASSERT_FALSE(painted.isEmpty());
     EXPECT_EQ(painted.last(), QStringLiteral("Статус: Синхронизиране 1/3: Device 13"));
     EXPECT_TRUE(ui.dialogs.empty());

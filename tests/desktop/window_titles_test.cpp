@@ -48,13 +48,10 @@ class WindowTitles : public ::testing::Test {
         prepare_application(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     }
     void SetUp() override {
-        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);
+        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);  // message boxes
         QCoreApplication::processEvents();
     }
-    void TearDown() override {
-        window->set_prompter(&answers_nothing_);  // no exit question on the way out
-        window.reset();
-    }
+    void TearDown() override { window.reset(); }
 
     // Opens a modal window with `open` (which may or may not wait for it), reads its title
     // from the window system while it waits for the operator, and dismisses it.
@@ -84,18 +81,6 @@ class WindowTitles : public ::testing::Test {
     testing::VirtualTime time;
     testing::FixedClockState clock_state;
     std::unique_ptr<VedrikonRealTime> window;
-
-  private:
-    // Answers the exit question when the fixture closes the window.
-    class AnswersYes final : public Prompter {
-      public:
-        void show_info(const QString&, const QString&) override {}
-        void show_warning(const QString&, const QString&) override {}
-        void show_error(const QString&, const QString&) override {}
-        bool ask_yes_no(const QString&, const QString&) override { return true; }
-        bool ask_ok_cancel(const QString&, const QString&) override { return true; }
-        QString ask_save_file_name(const SaveFileRequest&) override { return {}; }
-    } answers_nothing_;
 };
 
 TEST_F(WindowTitles, TheMainWindowIsTitledExactlyAsWritten) {
@@ -112,12 +97,24 @@ TEST_F(WindowTitles, DialogsAndMessageBoxesAreTitledExactlyAsWritten) {
         {"📖 Инструкции за работа с Ведрикон", click("show_instructions")},
         {"Изход", [&w] { w.close(); }},
         {"Успех", click("copy_results")},
-        {"Информация", [&w] { w.show_info(QStringLiteral("Информация"), QStringLiteral("т")); }},
+        {"Информация",
+         [&w] {
+             w.controller().prompter().show_info(QStringLiteral("Информация"), QStringLiteral("т"));
+         }},
         {"Предупреждение",
-         [&w] { w.show_warning(QStringLiteral("Предупреждение"), QStringLiteral("т")); }},
-        {"Грешка", [&w] { w.show_error(QStringLiteral("Грешка"), QStringLiteral("т")); }},
+         [&w] {
+             w.controller().prompter().show_warning(QStringLiteral("Предупреждение"),
+                                                    QStringLiteral("т"));
+         }},
+        {"Грешка",
+         [&w] {
+             w.controller().prompter().show_error(QStringLiteral("Грешка"), QStringLiteral("т"));
+         }},
         {"Потвърждение",
-         [&w] { w.ask_yes_no(QStringLiteral("Потвърждение"), QStringLiteral("т")); }},
+         [&w] {
+             w.controller().prompter().ask_yes_no(QStringLiteral("Потвърждение"),
+                                                  QStringLiteral("т"));
+         }},
     };
     for (const auto& [title, open] : cases) {
         SCOPED_TRACE(title);

@@ -30,8 +30,7 @@ TEST(WindowDevices, StartUpScanFillsThePortSectionAndTheButtonsWork) {
         testing::RecordingUi ui;
         serial.add_port(testing::port_info("COM3", "USB Serial", QStringLiteral("A1B2C3D4E5")));
         serial.add_port(testing::port_info(QStringLiteral("\u0421\u041e\u041c10"), "CH340"));
-        VedrikonRealTime window(serial, time, clock_state);
-        window.set_prompter(&ui);
+        VedrikonRealTime window(serial, time, clock_state, &ui);
 
         auto* list = window.findChild<QListWidget*>("ports_listbox");
         QStringList lines;

@@ -7,27 +7,33 @@
 #include <QPushButton>
 
 #include "support/recording_ui.h"
+#include "support/shared_snapshot.h"
 #include "workflows/settings_update.h"
 
 namespace vedrikon {
 namespace {
 
 using testing::RecordingUi;
+using testing::shared_snapshot;
 
 class SettingsDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        state.config = ordered_json::parse(R"({
-            "baud_rate": 9600, "timeout": 5, "retry_count": 5, "base_year": 2025,
-            "actual_device_ids": {"COM3": 13},
-            "port_device_mapping": {"COM3": 13}
-        })");
-        state.max_retries = 3;
+        state.shared.write([](SharedState& s) {
+            s.config.replace(ordered_json::parse(R"({
+                "baud_rate": 9600, "timeout": 5, "retry_count": 5, "base_year": 2025,
+                "actual_device_ids": {"COM3": 13},
+                "port_device_mapping": {"COM3": 13}
+            })"));
+            s.max_retries = 3;
+        });
         state.set_time_base(*TimeBase::for_year(2025));
         const std::pair<const char*, int> ids[] = {{"COM3", 13}, {"COM7", 11}, {"COM4", 1},
                                                    {"COM5", 14}, {"COM6", 15}, {"COM8", 2},
                                                    {"COM9", 3},  {"COM10", 4}};
-        for (const auto& [port, id] : ids) state.actual_device_ids.set(port, id);
+        state.shared.write([&](SharedState& s) {
+            for (const auto& [port, id] : ids) s.actual_device_ids.set(port, id);
+        });
     }
     SettingsDialog& open_dialog() {
         dialog = std::make_unique<SettingsDialog>(state, ui, [this] {
@@ -50,15 +56,15 @@ class SettingsDialogTest : public ::testing::Test {
         std::size_t ids;
     };
     Snapshot snapshot() const {
-        return {state.config, state.max_retries, state.current_time_base(),
-                state.actual_device_ids.size()};
+        return {shared_snapshot(state).config.json(), shared_snapshot(state).max_retries,
+                state.current_time_base(), shared_snapshot(state).actual_device_ids.size()};
     }
     void expect_unchanged(const Snapshot& before) const {
-        EXPECT_EQ(state.config, before.config);
-        EXPECT_EQ(state.max_retries, before.max_retries);
+        EXPECT_EQ(shared_snapshot(state).config.json(), before.config);
+        EXPECT_EQ(shared_snapshot(state).max_retries, before.max_retries);
         EXPECT_EQ(state.current_time_base().base_year, before.base.base_year);
         EXPECT_EQ(state.current_time_base().base_unix_time, before.base.base_unix_time);
-        EXPECT_EQ(state.actual_device_ids.size(), before.ids);
+        EXPECT_EQ(shared_snapshot(state).actual_device_ids.size(), before.ids);
     }
 
     AppState state;
@@ -84,8 +90,8 @@ TEST_F(SettingsDialogTest, OpensWithConfiguredValuesAndFirstFiveIds) {
 }
 
 TEST_F(SettingsDialogTest, FallbacksWhenConfigLacksTheKeys) {
-    state.config = ordered_json::object();
-    state.actual_device_ids.clear();
+    state.shared.write([&](SharedState& s) { s.config.replace(ordered_json::object()); });
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.clear(); });
     SettingsDialog& d = open_dialog();
     EXPECT_EQ(d.fields().baud_rate, "9600");
     EXPECT_EQ(d.fields().timeout, "5");
@@ -100,10 +106,10 @@ TEST_F(SettingsDialogTest, SaveAppliesWritesClosesThenConfirms) {
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(state.config["baud_rate"], 250000);
-    EXPECT_EQ(state.config["timeout"], 7);
-    EXPECT_EQ(state.config["retry_count"], 5);
-    EXPECT_EQ(state.config["base_year"], 2027);
+    EXPECT_EQ(shared_snapshot(state).config.json()["baud_rate"], 250000);
+    EXPECT_EQ(shared_snapshot(state).config.json()["timeout"], 7);
+    EXPECT_EQ(shared_snapshot(state).config.json()["retry_count"], 5);
+    EXPECT_EQ(shared_snapshot(state).config.json()["base_year"], 2027);
     EXPECT_EQ(state.retries(), 5);
     EXPECT_EQ(state.baud_rate(), 250000);
     EXPECT_EQ(state.current_time_base().base_year, 2027);
@@ -210,11 +216,12 @@ TEST_F(SettingsDialogTest, ClearingAnsweredYesEmptiesOnlyTheIds) {
     click("clear_actual_ids");
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(saves, 1);
-    EXPECT_TRUE(state.actual_device_ids.empty());
-    EXPECT_EQ(state.config["actual_device_ids"], ordered_json::object());
-    EXPECT_EQ(state.config["port_device_mapping"], ordered_json::parse(R"({"COM3": 13})"));
+    EXPECT_TRUE(shared_snapshot(state).actual_device_ids.empty());
+    EXPECT_EQ(shared_snapshot(state).config.json()["actual_device_ids"], ordered_json::object());
+    EXPECT_EQ(shared_snapshot(state).config.json()["port_device_mapping"],
+              ordered_json::parse(R"({"COM3": 13})"));
     // The typed values were discarded.
-    EXPECT_EQ(state.config["baud_rate"], 9600);
+    EXPECT_EQ(shared_snapshot(state).config.json()["baud_rate"], 9600);
     EXPECT_EQ(state.retries(), 3);
     EXPECT_EQ(state.current_time_base().base_year, 2025);
     ASSERT_EQ(ui.dialogs.size(), 2u);

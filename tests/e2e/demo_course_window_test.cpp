@@ -85,8 +85,7 @@ class DemoCourseWindowTest : public ::testing::Test {
 
     void open(const sim::CourseOptions& options) {
         course = std::make_unique<sim::DemoCourse>(options);
-        window = std::make_unique<VedrikonRealTime>(course->facility(), clock, clock_state);
-        window->set_prompter(&ui);
+        window = std::make_unique<VedrikonRealTime>(course->facility(), clock, clock_state, &ui);
     }
     void click(const char* name) {
         auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));

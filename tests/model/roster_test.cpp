@@ -36,5 +36,13 @@ TEST(Roster, RouteOrderHoldsTheThirteenWritersWithDistinctBlocks) {
     for (int id : {0, 11, 12, 99}) EXPECT_FALSE(is_roster_device(id));
 }
 
+// The texts the two station drop-downs offer, in the order offered.
+TEST(Roster, DropDownTextsFollowTheRouteAndTheIds) {
+    EXPECT_EQ(route_choice_texts(), (QStringList{"13 (Старт)", "1", "2", "3", "4", "5", "14 (МФ14)",
+                                                 "6", "7", "8", "9", "10", "15 (Финал)"}));
+    EXPECT_EQ(ascending_id_texts(),
+              (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "13", "14", "15"}));
+}
+
 }  // namespace
 }  // namespace vedrikon

@@ -100,7 +100,8 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(s.database.setup_database(s.ui));
     s.config.load_config();
-    s.state.actual_device_ids.set(QStringLiteral("COM3"), 13);
+    s.state.shared.write(
+        [&](SharedState& shared) { shared.actual_device_ids.set(QStringLiteral("COM3"), 13); });
     ASSERT_TRUE(s.config.save_config());
     s.database.update_device_in_db(s.ui, 13, QStringLiteral("COM3"), QStringLiteral("Старт"), 10,
                                    20);
@@ -111,12 +112,13 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     QFile::setPermissions(QStringLiteral("data/rfid_database.db"), read_only);
     QFile::setPermissions(QStringLiteral("data"), read_only | QFile::ExeOwner | QFile::ExeUser);
 
-    s.state.actual_device_ids.set(QStringLiteral("COM4"), 1);
+    s.state.shared.write(
+        [&](SharedState& shared) { shared.actual_device_ids.set(QStringLiteral("COM4"), 1); });
     EXPECT_FALSE(s.config.save_config());
     s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11,
                                    21);
     s.database.log_sync_error(2, QStringLiteral("COM5"), 12, 22, QStringLiteral("няма отговор"));
-    s.database.load_statistics(s.ui);
+    refresh_statistics(s.database, s.ui);
     const std::string console = ::testing::internal::GetCapturedStdout();
 
     const auto writable = read_only | QFile::WriteOwner | QFile::WriteUser;
@@ -148,14 +150,16 @@ TEST(StorageFaults, AConfigurationFileReplacedWhileRunningIsOverwrittenWithWhatW
     Stores s;
     ::testing::internal::CaptureStdout();
     s.config.load_config();
-    s.state.actual_device_ids.set(QStringLiteral("COM7"), 14);
+    s.state.shared.write(
+        [&](SharedState& shared) { shared.actual_device_ids.set(QStringLiteral("COM7"), 14); });
     ASSERT_TRUE(s.config.save_config());
     const std::vector<QByteArray> replacements = {
         "{ not json", "[1, 2, 3]", "", "{\"baud_rate\": \"fast\"}", QByteArray(4096, '\xff')};
     for (const QByteArray& replacement : replacements) {
         SCOPED_TRACE(replacement.left(20).toStdString());
         StorageFolder::write(QStringLiteral("data/config.json"), replacement);
-        s.state.actual_device_ids.set(QStringLiteral("COM8"), 3);
+        s.state.shared.write(
+            [&](SharedState& shared) { shared.actual_device_ids.set(QStringLiteral("COM8"), 3); });
         s.config.save_port_mapping();
 
         AppState reloaded;
@@ -220,7 +224,8 @@ TEST(StorageFaults, GeneratedConfigurationFilesLoadAndSaveWithoutLoss) {
         // Saving syncs the file to disk: every 20th input goes round the whole trip.
         if (i % 20 != 0) continue;
         const int base_year = state.current_time_base().base_year;
-        state.actual_device_ids.set(QStringLiteral("COM9"), 9);
+        state.shared.write(
+            [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM9"), 9); });
         ASSERT_NO_THROW(config.save_config());
         AppState reloaded;
         ConfigFile(reloaded).load_config();

@@ -26,8 +26,7 @@ class WindowReportsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder.is_valid());
-        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state);
-        window->set_prompter(&ui);
+        window = std::make_unique<VedrikonRealTime>(serial, time, clock_state, &ui);
     }
     void TearDown() override { window.reset(); }
     void click(QWidget* parent, const char* name) {
@@ -50,7 +49,7 @@ class WindowReportsTest : public ::testing::Test {
 
 TEST_F(WindowReportsTest, StartUpRegistersTheFontWhenOneIsInstalled) {
     if (!QFile::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) GTEST_SKIP();
-    EXPECT_TRUE(window->state().cyrillic_font_registered);
+    EXPECT_TRUE(window->controller().state().cyrillic_font_registered);
 }
 
 TEST_F(WindowReportsTest, ExportButtonsWriteTheResultsLog) {

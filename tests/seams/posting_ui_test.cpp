@@ -19,9 +19,9 @@ TEST(PostingUi, WorkerCallsArriveOnTheUiThreadInTheOrderPosted) {
         PostingUi ui(ui_thread.gate, window, window);
         ui.start_progress();
         for (int i = 0; i < 500; ++i) ui.add_result(QString::number(i));
-        ui.set_status(QStringLiteral("готово"), QStringLiteral("green"));
-        ui.set_stats_text(QStringLiteral("stats"));
-        ui.set_single_device_info(QStringLiteral("done"), QStringLiteral("green"));
+        ui.set_status(QStringLiteral("готово"), StatusColor::green);
+        ui.show_statistics(Statistics{3, 2, 1, 0, QStringLiteral("2025-01-02 10:11:12")});
+        ui.set_single_device_info(QStringLiteral("done"), StatusColor::green);
         ui.stop_progress();
     });
     worker->start();
@@ -32,7 +32,9 @@ TEST(PostingUi, WorkerCallsArriveOnTheUiThreadInTheOrderPosted) {
     ASSERT_EQ(window.log.size(), 500);
     for (int i = 0; i < 500; ++i) EXPECT_EQ(window.log[i], QString::number(i));
     EXPECT_EQ(window.statuses.back().message, "готово");
-    EXPECT_EQ(window.stats_text, "stats");
+    EXPECT_EQ(window.statuses.back().color, "green");
+    EXPECT_EQ(window.stats_text,
+              "БазаДанни: 3/13 | Открити: 2/13 | Назначени: 1/13 | ID: 0/13 | Посл: 10:11");
     EXPECT_EQ(window.single_device_info, "done");
     EXPECT_EQ(window.progress_starts, 1);
     EXPECT_FALSE(window.progress_running);
@@ -48,7 +50,7 @@ TEST(PostingUi, NothingArrivesAfterTheGateCloses) {
     ui_thread.apply_posts();
     ui_thread.gate->close();
     ui.add_result(QStringLiteral("after"));
-    ui.set_status(QStringLiteral("after"), QStringLiteral("red"));
+    ui.set_status(QStringLiteral("after"), StatusColor::red);
     ui_thread.apply_posts();
 
     EXPECT_EQ(window.log, QStringList{"before"});

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "sim_test_context.h"
+#include "support/shared_snapshot.h"
 #include "workflows/device_identification.h"
 
 namespace vedrikon {
 namespace {
 
 using sim::FaultMode;
+using testing::shared_snapshot;
 
 TEST(SimulatedStationIdentification, SilentForeignAndDuplicateIds) {
     sim::CourseOptions options;
@@ -37,12 +39,13 @@ TEST(SimulatedStationIdentification, SilentForeignAndDuplicateIds) {
     for (const int id : {2, 3, 4, 5}) {
         EXPECT_EQ(t.course.station(id)->received(), "GET_ID\n") << id;
     }
-    EXPECT_EQ(t.state.actual_device_ids.get(twin), 3);
-    EXPECT_EQ(t.state.actual_device_ids.get(three), 3);
-    EXPECT_EQ(t.state.actual_device_ids.get(foreign), 11);
-    EXPECT_FALSE(t.state.actual_device_ids.contains(silent));
-    ASSERT_EQ(t.state.discovered_devices.size(), 1u);
-    EXPECT_EQ(t.state.discovered_devices.at(3).port, three) << "the later port's record";
+    EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get(twin), 3);
+    EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get(three), 3);
+    EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get(foreign), 11);
+    EXPECT_FALSE(shared_snapshot(t.state).actual_device_ids.contains(silent));
+    ASSERT_EQ(shared_snapshot(t.state).discovered_devices.size(), 1u);
+    EXPECT_EQ(shared_snapshot(t.state).discovered_devices.at(3).port, three)
+        << "the later port's record";
 
     const QStringList& log = t.ui.log;
     EXPECT_TRUE(log.contains(

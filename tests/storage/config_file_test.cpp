@@ -8,11 +8,13 @@
 
 #include "storage/config_defaults.h"
 #include "storage/storage_folder.h"
+#include "support/shared_snapshot.h"
 #include "support/unprivileged.h"
 
 namespace vedrikon {
 namespace {
 
+using testing::shared_snapshot;
 using testing::StorageFolder;
 
 const QString config_path = QStringLiteral("data/config.json");
@@ -39,9 +41,9 @@ TEST(ConfigFile, FirstStartWritesTheDefaultFileByteForByte) {
 
     EXPECT_EQ(out, "");  // a missing file is created silently
     EXPECT_EQ(StorageFolder::read(config_path), fixture("first_start_config.json"));
-    EXPECT_EQ(state.config, default_config());
-    EXPECT_EQ(state.time_base.base_year, 2025);
-    EXPECT_TRUE(state.actual_device_ids.empty());
+    EXPECT_EQ(shared_snapshot(state).config.json(), default_config());
+    EXPECT_EQ(shared_snapshot(state).time_base.base_year, 2025);
+    EXPECT_TRUE(shared_snapshot(state).actual_device_ids.empty());
 }
 
 TEST(ConfigFile, LoadingCases) {
@@ -107,15 +109,17 @@ TEST(ConfigFile, LoadingCases) {
 
         EXPECT_EQ(out.rfind(failure, 0) == 0, c.load_fails) << out;
         EXPECT_NE(out.find(c.console_contains), std::string::npos) << out;
-        EXPECT_EQ(state.time_base.base_year, c.base_year);
-        EXPECT_EQ(state.time_base.base_unix_time, TimeBase::for_year(c.base_year)->base_unix_time);
+        EXPECT_EQ(shared_snapshot(state).time_base.base_year, c.base_year);
+        EXPECT_EQ(shared_snapshot(state).time_base.base_unix_time,
+                  TimeBase::for_year(c.base_year)->base_unix_time);
         OrderedMap<QString, int> expected_ids;
         for (const auto& [port, id] : c.ids) expected_ids.set(port, id);
-        EXPECT_EQ(state.actual_device_ids, expected_ids);
+        EXPECT_EQ(shared_snapshot(state).actual_device_ids, expected_ids);
         if (c.load_fails)
-            EXPECT_EQ(state.config, defaults);
+            EXPECT_EQ(shared_snapshot(state).config.json(), defaults);
         else
-            EXPECT_EQ(state.config, ordered_json::parse(c.file.toStdString()));
+            EXPECT_EQ(shared_snapshot(state).config.json(),
+                      ordered_json::parse(c.file.toStdString()));
         // Loading never writes: the file is as it was until the next save.
         EXPECT_EQ(StorageFolder::read(config_path), c.file);
     }
@@ -128,7 +132,8 @@ TEST(ConfigFile, SaveKeepsTheLoadedOrderCarriesUnknownKeysAndAppendsNewOnes) {
     AppState state;
     ConfigFile config(state);
     config.load_config();
-    state.actual_device_ids.set(QStringLiteral("СОМ3"), 13);
+    state.shared.write(
+        [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("СОМ3"), 13); });
 
     EXPECT_TRUE(config.save_config());
     EXPECT_EQ(QString::fromUtf8(StorageFolder::read(config_path)),
@@ -155,7 +160,7 @@ TEST(ConfigFile, ClearingTheIdsOfAFileHoldingOnlyTheBaseYear) {
     config.load_config();
     EXPECT_EQ(state.baud_rate(), 9600);  // the reader's own fall-back
 
-    state.actual_device_ids.clear();
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.clear(); });
     EXPECT_TRUE(config.save_config());
     EXPECT_EQ(StorageFolder::read(config_path),
               "{\n    \"base_year\": 2020,\n    \"actual_device_ids\": {}\n}");
@@ -166,7 +171,11 @@ TEST(ConfigFile, AssignmentAndPortMappingSavers) {
     AppState state;
     ConfigFile config(state);
     config.load_config();
-    state.config["port_device_mapping"]["COM9"] = 7;  // learned by identification, not assigned
+    state.shared.write([&](SharedState& s) {  // learned by identification, not assigned
+        ordered_json mapping = s.config.json().value("port_device_mapping", ordered_json::object());
+        mapping["COM9"] = 7;
+        s.config.set("port_device_mapping", mapping);
+    });
 
     struct Case {
         const char* name;
@@ -199,8 +208,9 @@ TEST(ConfigFile, AssignmentAndPortMappingSavers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state.device_assignments.clear();
-        for (const auto& [id, port] : c.assignments) state.device_assignments.set(id, port);
+        state.shared.write([&](SharedState& s) { s.device_assignments.clear(); });
+        for (const auto& [id, port] : c.assignments)
+            state.shared.write([&](SharedState& s) { s.device_assignments.set(id, port); });
 
         const std::string out = printed([&] {
             config.save_device_assignments();
@@ -219,8 +229,9 @@ TEST(ConfigFile, AFailedSavePrintsItsLineAndKeepsTheMappingInMemory) {
     StorageFolder folder;
     AppState state;
     ConfigFile config(state, QStringLiteral("no_such_folder/config.json"));
-    state.config = default_config();
-    state.device_assignments.set(13, QStringLiteral("COM3"));
+    state.shared.write([&](SharedState& s) { s.config.replace(default_config()); });
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
 
     const std::string out = printed([&] {
         config.save_device_assignments();
@@ -230,8 +241,10 @@ TEST(ConfigFile, AFailedSavePrintsItsLineAndKeepsTheMappingInMemory) {
     EXPECT_EQ(out.rfind(line, 0), 0u) << out;
     EXPECT_NE(out.find("\n" + line), std::string::npos) << out;  // once per save
     EXPECT_EQ(out.find("✅"), std::string::npos) << out;
-    EXPECT_EQ(state.config["device_assignments"], (ordered_json{{"13", "COM3"}}));
-    EXPECT_EQ(state.config["port_device_mapping"], (ordered_json{{"COM3", 13}}));
+    EXPECT_EQ(shared_snapshot(state).config.json()["device_assignments"],
+              (ordered_json{{"13", "COM3"}}));
+    EXPECT_EQ(shared_snapshot(state).config.json()["port_device_mapping"],
+              (ordered_json{{"COM3", 13}}));
     EXPECT_FALSE(config.save_config());
 }
 
@@ -246,7 +259,8 @@ TEST(ConfigFile, ASaveReplacesTheFileWholeByRenameAndLeavesNothingBeside) {
     // file that was renamed over the old one, never written into it.
     QFile held(config_path);
     ASSERT_TRUE(held.open(QIODevice::ReadOnly));
-    state.actual_device_ids.set(QStringLiteral("COM3"), 13);
+    state.shared.write(
+        [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM3"), 13); });
     EXPECT_TRUE(config.save_config());
     EXPECT_EQ(held.readAll(), before);
     EXPECT_NE(StorageFolder::read(config_path), before);
@@ -258,7 +272,7 @@ TEST(ConfigFile, AWriteThatCannotBeRenamedInPlaceLeavesTheTargetAndNoTemporaryFi
     QDir().mkpath(QStringLiteral("data/config.json/inside"));  // rename over it must fail
     AppState state;
     ConfigFile config(state);
-    state.config = default_config();
+    state.shared.write([&](SharedState& s) { s.config.replace(default_config()); });
 
     const std::string out = printed([&] { EXPECT_FALSE(config.save_config()); });
     EXPECT_EQ(out.rfind("❌ Грешка при запазване на конфигурация: ", 0), 0u) << out;
@@ -276,14 +290,15 @@ TEST(ConfigFile, ReadOnlyDataFolder) {
     config.load_config();
     const QByteArray before = StorageFolder::read(config_path);
     QFile::setPermissions(QStringLiteral("data"), QFile::ReadOwner | QFile::ExeOwner);
-    state.actual_device_ids.set(QStringLiteral("COM3"), 13);
+    state.shared.write(
+        [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM3"), 13); });
 
     const std::string out = printed([&] { EXPECT_FALSE(config.save_config()); });
     QFile::setPermissions(QStringLiteral("data"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(out.rfind("❌ Грешка при запазване на конфигурация: ", 0), 0u) << out;
     EXPECT_EQ(StorageFolder::read(config_path), before);
-    EXPECT_TRUE(state.config["actual_device_ids"].contains("COM3"));
+    EXPECT_TRUE(shared_snapshot(state).config.json()["actual_device_ids"].contains("COM3"));
 }
 
 TEST(ConfigFile, AnUnusableFileIsKeptBesideBeforeTheFirstSaveReplacesIt) {

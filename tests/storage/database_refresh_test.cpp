@@ -39,8 +39,9 @@ class DatabaseRefresh : public DatabaseTest {
 };
 
 TEST_F(DatabaseRefresh, ChangesAreWrittenOnceAndASecondRefreshFindsNothing) {
-    state.device_assignments.set(5, QStringLiteral("COM3"));
-    state.actual_device_ids.set(QStringLiteral("COM3"), 5);
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(5, QStringLiteral("COM3")); });
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM3"), 5); });
 
     EXPECT_EQ(refresh(),
               (QStringList{QStringLiteral("   Device 5 [бл:9]: N/A → COM3, ID:N/A → ID:5"),
@@ -65,11 +66,16 @@ TEST_F(DatabaseRefresh, ChangeLinesInAssignmentOrder) {
         "UPDATE devices SET com_port = 'COM9', actual_device_id = 13 WHERE device_id = 13;"
         "UPDATE devices SET com_port = 'COM6', actual_device_id = 14 WHERE device_id = 14;"
         "UPDATE devices SET com_port = 'СОМ5', actual_device_id = 0 WHERE device_id = 2");
-    state.device_assignments.set(1, QStringLiteral("COM4"));
-    state.device_assignments.set(13, QStringLiteral("COM3"));
-    state.device_assignments.set(14, QStringLiteral("COM6"));
-    state.device_assignments.set(2, QStringLiteral("СОМ5"));  // Cyrillic on both sides
-    state.actual_device_ids.set(QStringLiteral("COM4"), 7);
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(1, QStringLiteral("COM4")); });
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(14, QStringLiteral("COM6")); });
+    state.shared.write([&](SharedState& s) {
+        s.device_assignments.set(2, QStringLiteral("СОМ5"));
+    });  // Cyrillic on both sides
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM4"), 7); });
 
     EXPECT_EQ(refresh(),
               (QStringList{QStringLiteral("   Device 1 [бл:4]: N/A → COM4, ID:N/A → ID:7"),
@@ -90,7 +96,8 @@ TEST_F(DatabaseRefresh, WithoutAssignmentsTheStatusStaysBlue) {
 
 TEST_F(DatabaseRefresh, AStationWithoutARowIsNotCountedAsUpdated) {
     execute("DELETE FROM devices WHERE device_id = 5");
-    state.device_assignments.set(5, QStringLiteral("COM3"));
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(5, QStringLiteral("COM3")); });
 
     EXPECT_EQ(
         refresh(),
@@ -106,8 +113,10 @@ TEST_F(DatabaseRefresh, AFailureRollsBackEveryChangeOfTheRefresh) {
     execute(
         "CREATE TRIGGER refuse_one BEFORE UPDATE ON devices WHEN NEW.device_id = 1 "
         "BEGIN SELECT RAISE(ABORT, 'заключено'); END");
-    state.device_assignments.set(13, QStringLiteral("COM3"));
-    state.device_assignments.set(1, QStringLiteral("COM4"));
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(1, QStringLiteral("COM4")); });
 
     EXPECT_EQ(
         refresh(),

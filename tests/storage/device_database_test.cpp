@@ -5,6 +5,7 @@
 #include "model/roster.h"
 #include "storage/database_fixture.h"
 #include "storage/device_schema.h"
+#include "support/shared_snapshot.h"
 
 namespace vedrikon {
 namespace {
@@ -166,7 +167,7 @@ TEST_F(DatabaseTest, AFileThatCannotBeUsedShowsItsErrorAndEveryLaterUseReportsIt
 
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(db.setup_database(case_ui));
-        db.load_statistics(case_ui);
+        refresh_statistics(db, case_ui);
         db.log_sync_error(5, QStringLiteral("COM3"), 1, 2, QStringLiteral("x"));
         db.update_device_in_db(case_ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2);
         const std::string out = ::testing::internal::GetCapturedStdout();
@@ -194,8 +195,10 @@ TEST_F(DatabaseTest, AFileThatCannotBeUsedShowsItsErrorAndEveryLaterUseReportsIt
 
 TEST_F(DatabaseTest, TwoSuccessesOfOneStationThroughAnotherId) {
     ASSERT_TRUE(setup());
-    state.port_details[QStringLiteral("COM3")] =
-        PortInfo{QStringLiteral("COM3"), {}, {}, {}, {}, QStringLiteral("A1B2C3D4E5F6")};
+    state.shared.write([](SharedState& s) {
+        s.port_details[QStringLiteral("COM3")] =
+            PortInfo{QStringLiteral("COM3"), {}, {}, {}, {}, QStringLiteral("A1B2C3D4E5F6")};
+    });
     EXPECT_EQ(value("SELECT sync_count FROM devices WHERE device_id = 5"), "0");
 
     database.update_device_in_db(ui, 5, QStringLiteral("COM3"), QStringLiteral("TIME_SYNC_OK:ok"),
@@ -220,8 +223,10 @@ TEST_F(DatabaseTest, TwoSuccessesOfOneStationThroughAnotherId) {
 
 TEST_F(DatabaseTest, ASuccessWithItsOwnIdAndNoSerialNumber) {
     ASSERT_TRUE(setup());
-    state.port_details[QStringLiteral("COM4")] =
-        PortInfo{QStringLiteral("COM4"), {}, {}, {}, {}, {}};
+    state.shared.write([](SharedState& s) {
+        s.port_details[QStringLiteral("COM4")] =
+            PortInfo{QStringLiteral("COM4"), {}, {}, {}, {}, {}};
+    });
     database.update_device_in_db(ui, 5, QStringLiteral("COM4"), QStringLiteral("info"), 0, -3,
                                  false, 5);
     EXPECT_EQ(rows("SELECT description, serial_number, actual_device_id FROM devices "
@@ -294,7 +299,7 @@ TEST_F(DatabaseTest, AFailedOperationLeavesNothingOfItStored) {
 
 TEST_F(DatabaseTest, StatisticsLine) {
     ASSERT_TRUE(setup());
-    database.load_statistics(ui);
+    refresh_statistics(database, ui);
     EXPECT_EQ(ui.stats_text,
               "БазаДанни: 13/13 | Открити: 0/13 | Назначени: 0/13 | ID: 0/13 | Посл: Никога");
 
@@ -302,15 +307,18 @@ TEST_F(DatabaseTest, StatisticsLine) {
     execute(
         "UPDATE devices SET is_active = 0 WHERE device_id = 4;"
         "UPDATE devices SET last_sync_time = '2025-02-28 23:59:59' WHERE device_id = 6");
-    state.discovered_devices[13] = DiscoveryRecord{};
-    state.discovered_devices[1] = DiscoveryRecord{};
-    state.device_assignments.set(13, QStringLiteral("COM3"));
+    state.shared.write([&](SharedState& s) { s.discovered_devices[13] = DiscoveryRecord{}; });
+    state.shared.write([&](SharedState& s) { s.discovered_devices[1] = DiscoveryRecord{}; });
+    state.shared.write(
+        [&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
     for (int i = 0; i < 15; ++i)
-        state.actual_device_ids.set(QStringLiteral("COM%1").arg(i), 40 + i);
+        state.shared.write([&](SharedState& s) {
+            s.actual_device_ids.set(QStringLiteral("COM%1").arg(i), 40 + i);
+        });
     database.update_device_in_db(ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2, true);
     time.advance(std::chrono::hours(24 * 3));  // a later day still shows the newest stamp's time
 
-    database.load_statistics(ui);
+    refresh_statistics(database, ui);
     EXPECT_EQ(ui.stats_text,
               "БазаДанни: 12/13 | Открити: 2/13 | Назначени: 1/13 | ID: 15/13 | Посл: 09:05");
 }
@@ -325,16 +333,16 @@ TEST_F(DatabaseTest, StatisticsCountEveryActiveRosterRow) {
     ASSERT_TRUE(setup());
     execute("INSERT INTO devices (device_id, is_active) VALUES (5, 1), (99, 1)");
 
-    database.load_statistics(ui);
-    EXPECT_EQ(ui.stats_text,
-              "БазаДанни: 14/13 | Открити: 0/13 | Назначени: 0/13 | ID: 0/13 | Посл: Никога");
+    const std::optional<Statistics> figures = database.load_statistics();
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(figures->in_database, 14);
 }
 
 TEST_F(DatabaseTest, UsesAfterCloseFailAndAreReported) {
     ASSERT_TRUE(setup());
     database.close();
     ::testing::internal::CaptureStdout();
-    database.load_statistics(ui);
+    refresh_statistics(database, ui);
     database.update_device_in_db(ui, 1, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2, true);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Грешка при зареждане на статистика: базата данни е затворена\n");
@@ -355,7 +363,7 @@ TEST_F(DatabaseTest, WorkersAndTheUiThreadShareTheConnection) {
     ::testing::internal::CaptureStdout();
     for (int i = 0; i < 20; ++i) {
         database.log_sync_error(6, QStringLiteral("COM4"), i, i, QStringLiteral("e"));
-        database.load_statistics(ui);
+        refresh_statistics(database, ui);
     }
     worker.join();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

@@ -1,14 +1,17 @@
 #include "support/recording_ui.h"
 
+#include "app/statistics_text.h"
+#include "app/status_colors.h"
+
 namespace vedrikon::testing {
 
 void RecordingUi::add_result(const QString& message) {
     std::lock_guard lock(mutex_);
     log.append(message);
 }
-void RecordingUi::set_status(const QString& message, const QString& color) {
+void RecordingUi::set_status(const QString& message, StatusColor color) {
     std::lock_guard lock(mutex_);
-    statuses.push_back({message, color});
+    statuses.push_back({message, status_color_name(color)});
 }
 void RecordingUi::start_progress() {
     std::lock_guard lock(mutex_);
@@ -62,14 +65,14 @@ void RecordingUi::set_discovered_text(const QString& text) {
 void RecordingUi::set_assignments_text(const QString& text) {
     assignments_text = text;
 }
-void RecordingUi::set_stats_text(const QString& text) {
+void RecordingUi::show_statistics(const Statistics& figures) {
     std::lock_guard lock(mutex_);
-    stats_text = text;
+    stats_text = statistics_text(figures);
 }
-void RecordingUi::set_single_device_info(const QString& text, const QString& color) {
+void RecordingUi::set_single_device_info(const QString& text, StatusColor color) {
     std::lock_guard lock(mutex_);
     single_device_info = text;
-    single_device_color = color;
+    single_device_color = status_color_name(color);
 }
 
 QStringList RecordingUi::log_lines() const {

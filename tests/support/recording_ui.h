@@ -27,7 +27,7 @@ class RecordingUi final : public Reporter, public Prompter, public View {
 
     // Reporter
     void add_result(const QString& message) override;
-    void set_status(const QString& message, const QString& color) override;
+    void set_status(const QString& message, StatusColor color) override;
     void start_progress() override;
     void stop_progress() override;
 
@@ -45,8 +45,8 @@ class RecordingUi final : public Reporter, public Prompter, public View {
     void set_port_choices(const QStringList& ports) override;
     void set_discovered_text(const QString& text) override;
     void set_assignments_text(const QString& text) override;
-    void set_stats_text(const QString& text) override;
-    void set_single_device_info(const QString& text, const QString& color) override;
+    void show_statistics(const Statistics& figures) override;
+    void set_single_device_info(const QString& text, StatusColor color) override;
 
     // Script
     void answer(bool yes) { answers_.push_back(yes); }

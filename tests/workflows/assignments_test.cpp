@@ -1,5 +1,6 @@
 #include "workflows/assignments.h"
 
+#include "support/shared_snapshot.h"
 #include "workflow_fixture.h"
 
 namespace vedrikon::testing {
@@ -11,8 +12,8 @@ TEST_F(AssignmentsTest, BoxShowsEveryAssignedStationInRouteOrder) {
     EXPECT_EQ(assignments_display_text(state),
               QStringLiteral("⚠️ Няма зададени назначения"));
 
-    state.actual_device_ids.set("COM1", 15);
-    state.actual_device_ids.set("COM2", 9);
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM1", 15); });
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM2", 9); });
     assign(15, "COM1");  // stations beyond the first eight of the route are shown too
     assign(7, "COM2");
     assign(13, "COM3");
@@ -24,12 +25,16 @@ TEST_F(AssignmentsTest, BoxShowsEveryAssignedStationInRouteOrder) {
 
 TEST_F(AssignmentsTest, DistributionUsesScannedPortsAndRosterIds) {
     for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) add_station(port, silent_station());
-    state.actual_device_ids.set("COM9", 3);  // not in the last scan: no line, no assignment
-    state.actual_device_ids.set("COM1", 5);
-    state.actual_device_ids.set("COM2", 11);
-    state.actual_device_ids.set("COM3", 14);
-    state.actual_device_ids.set("COM4", 5);  // same station again: the later port wins
-    assign(1, "COM7");                       // replaced by the distribution
+    state.shared.write([&](SharedState& s) {
+        s.actual_device_ids.set("COM9", 3);
+    });  // not in the last scan: no line, no assignment
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM1", 5); });
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM2", 11); });
+    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM3", 14); });
+    state.shared.write([&](SharedState& s) {
+        s.actual_device_ids.set("COM4", 5);
+    });                 // same station again: the later port wins
+    assign(1, "COM7");  // replaced by the distribution
 
     distribute_devices(ctx);
 
@@ -66,7 +71,7 @@ TEST_F(AssignmentsTest, DistributionRefusesWithoutPortsAndKeepsHandMadeOnesWitho
     EXPECT_TRUE(logged(QStringLiteral(
         "⚠️ Няма открити реални ID-та. Моля, първо използвайте 'Автоматично разпознаване'!")));
     EXPECT_EQ(ui.last_status()->message, QStringLiteral("Разпределени 1 устройства"));
-    EXPECT_EQ(*state.device_assignments.get(7), QStringLiteral("COM1"));
+    EXPECT_EQ(*shared_snapshot(state).device_assignments.get(7), QStringLiteral("COM1"));
 }
 
 TEST_F(AssignmentsTest, DeviceTextIsReadAsTheDropDownWritesIt) {
@@ -158,10 +163,12 @@ TEST_F(AssignmentsTest, ManualAssignmentQuestionsAndRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state.device_assignments.clear();
+        state.shared.write([&](SharedState& s) { s.device_assignments.clear(); });
         for (const auto& [id, port] : c.before) assign(id, port);
-        state.actual_device_ids.clear();
-        if (c.learned_on_port) state.actual_device_ids.set(c.port, *c.learned_on_port);
+        state.shared.write([&](SharedState& s) { s.actual_device_ids.clear(); });
+        if (c.learned_on_port)
+            state.shared.write(
+                [&](SharedState& s) { s.actual_device_ids.set(c.port, *c.learned_on_port); });
         ui.log.clear();
         ui.dialogs.clear();
         ui.statuses.clear();

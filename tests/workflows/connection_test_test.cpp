@@ -10,7 +10,7 @@ using ConnectionTest = WorkflowTest;
 TEST_F(ConnectionTest, MapOrderProbeAndStatusRequest) {
     add_station("COM5", answering_station("STATUS:OK\r\n", "WRITER_READY:5\r\n"), 5);
     add_station("COM13", silent_station());
-    state.config["baud_rate"] = 115200;
+    state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 115200); });
     assign(5, "COM5");  // assigned before 13: tested first
     assign(13, "COM13");
 

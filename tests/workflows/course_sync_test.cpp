@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/sim_test_context.h"
+#include "support/shared_snapshot.h"
 #include "support/station_clock_tolerance.h"
 #include "workflow_fixture.h"
 #include "workflows/assignments.h"
@@ -29,8 +30,8 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
     start_sync_all(
         t.ctx, [] {}, workers);
 
-    EXPECT_EQ(t.state.device_assignments.size(), 4u);
-    EXPECT_EQ(t.state.device_assignments.get(9), t.course.port_name(4));
+    EXPECT_EQ(shared_snapshot(t.state).device_assignments.size(), 4u);
+    EXPECT_EQ(shared_snapshot(t.state).device_assignments.get(9), t.course.port_name(4));
     EXPECT_TRUE(t.ui.log.contains("\n🎉 ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО СИНХРОНИЗИРАНИ!"));
     ASSERT_TRUE(t.ui.last_status());
     EXPECT_EQ(t.ui.last_status()->message, "Синхронизацията завърши");

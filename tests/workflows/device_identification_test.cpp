@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/qstring_printer.h"
+#include "support/shared_snapshot.h"
 #include "support/test_context.h"
 
 namespace vedrikon {
@@ -13,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::port_info;
 using testing::ScriptedSerial;
+using testing::shared_snapshot;
 using testing::TestContext;
 
 // Stations that speak after the discard (during the second 2 s wait) and answer GET_ID.
@@ -40,8 +42,10 @@ struct Course {
 TEST(DeviceIdentification, RunOverSeveralStations) {
     Course c;
     TestContext& t = c.t;
-    t.state.config["port_device_mapping"] = {{"COM99", 4}};
-    t.state.actual_device_ids.set("COM8", 2);  // learned earlier; COM8 gives no ID now
+    t.state.shared.write([&](SharedState& s) {
+        s.config.set("port_device_mapping", {{"COM99", 4}});
+        s.actual_device_ids.set("COM8", 2);  // learned earlier; COM8 gives no ID now
+    });
     c.add("COM5", "WRITER_READY:5\r\nDevice ID: 7", "", QStringLiteral("SN5"));
     c.add("COM6", "", "Device ID: 13\r\n");
     c.add("COM7", "Device ID:11", "");
@@ -126,19 +130,19 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
     };
     EXPECT_EQ(t.ui.log, expected);
 
-    EXPECT_EQ(t.state.discovered_devices.size(), 3u);
-    const DiscoveryRecord& seven = t.state.discovered_devices.at(7);
+    EXPECT_EQ(shared_snapshot(t.state).discovered_devices.size(), 3u);
+    const DiscoveryRecord seven = shared_snapshot(t.state).discovered_devices.at(7);
     EXPECT_EQ(seven.port, "COM5");
     EXPECT_EQ(seven.serial_number, QStringLiteral("SN5"));
     EXPECT_EQ(seven.vid_pid, "1027:24577");
     EXPECT_EQ(seven.method, "auto_discover");
-    EXPECT_EQ(t.state.discovered_devices.at(3).port, "COM11");
-    EXPECT_EQ(t.state.actual_device_ids.get("COM8"), 2);  // kept
-    EXPECT_EQ(t.state.actual_device_ids.get("COM7"), 11);
-    EXPECT_EQ(t.state.actual_device_ids.get("COM10"), 3);
-    EXPECT_EQ(t.state.config["port_device_mapping"].dump(),
+    EXPECT_EQ(shared_snapshot(t.state).discovered_devices.at(3).port, "COM11");
+    EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get("COM8"), 2);  // kept
+    EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get("COM7"), 11);
+    EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get("COM10"), 3);
+    EXPECT_EQ(shared_snapshot(t.state).config.json()["port_device_mapping"].dump(),
               R"({"COM99":4,"COM5":7,"COM6":13,"COM10":3,"COM11":3})");
-    EXPECT_EQ(t.state.config["actual_device_ids"].dump(),
+    EXPECT_EQ(shared_snapshot(t.state).config.json()["actual_device_ids"].dump(),
               R"({"COM8":2,"COM5":7,"COM6":13,"COM7":11,"COM10":3,"COM11":3})");
 
     const QString shown =
@@ -157,7 +161,7 @@ TEST(DeviceIdentification, ExchangeStepsWithAndWithoutTheRequest) {
     Course c;
     c.add("COM5", "WRITER_READY:5", "");
     c.add("COM6", "", "Device ID: 13");
-    c.t.state.config["baud_rate"] = 57600;
+    c.t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 57600); });
     DeviceIdentification(c.t.ctx).auto_discover_devices();
     EXPECT_EQ(c.t.serial.calls(),
               (QStringList{"list",           "open COM5 baud=57600 read=3000 write=none",
@@ -193,8 +197,10 @@ TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
         Course c;
         c.add("COM5", k.first, k.second);
         DeviceIdentification(c.t.ctx).auto_discover_devices();
-        EXPECT_EQ(c.t.state.actual_device_ids.get("COM5"), k.id) << k.name;
-        EXPECT_EQ(c.t.state.discovered_devices.size(), k.id && *k.id == 4 ? 1u : 0u) << k.name;
+        EXPECT_EQ(shared_snapshot(c.t.state).actual_device_ids.get("COM5"), k.id) << k.name;
+        EXPECT_EQ(shared_snapshot(c.t.state).discovered_devices.size(),
+                  k.id && *k.id == 4 ? 1u : 0u)
+            << k.name;
         EXPECT_EQ(c.t.ui.last_status()->color, "green") << k.name;
         EXPECT_EQ(c.t.serial.open_links(), 0) << k.name;
         for (const QString& line : c.t.ui.log) EXPECT_LE(line.size(), 200) << k.name;
@@ -214,18 +220,19 @@ TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
 TEST(DeviceIdentification, NoListedPortAndAFailingListing) {
     TestContext t;
     t.ui.discovered_text = "previous run";
-    t.state.discovered_devices[3] =
-        DiscoveryRecord{"COM3", std::nullopt, "N/A", "auto_discover", 3};
+    t.state.shared.write([](SharedState& s) {
+        s.discovered_devices[3] = DiscoveryRecord{"COM3", std::nullopt, "N/A", "auto_discover", 3};
+    });
     bool refreshed = false;
     DeviceIdentification(t.ctx).auto_discover_devices([&] { refreshed = true; });
     EXPECT_EQ(t.ui.log.last(), "❌ Няма намерени COM портове!");
-    EXPECT_TRUE(t.state.discovered_devices.empty());
+    EXPECT_TRUE(shared_snapshot(t.state).discovered_devices.empty());
     EXPECT_EQ(t.ui.discovered_text, "previous run");
     EXPECT_FALSE(refreshed);
     EXPECT_EQ(t.ui.last_status()->message, "Автоматично разпознаване на устройства...");
     EXPECT_EQ(t.ui.last_status()->color, "blue");
     EXPECT_FALSE(t.ui.progress_running);
-    EXPECT_FALSE(t.state.config.contains("port_device_mapping"));
+    EXPECT_FALSE(shared_snapshot(t.state).config.json().contains("port_device_mapping"));
 
     TestContext failing;
     failing.serial.list_error = std::runtime_error("listing failed");

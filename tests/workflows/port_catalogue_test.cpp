@@ -4,6 +4,7 @@
 
 #include "devices/port_names.h"
 #include "support/qstring_printer.h"
+#include "support/shared_snapshot.h"
 #include "support/test_context.h"
 
 namespace vedrikon {
@@ -11,6 +12,7 @@ namespace {
 
 using testing::port_info;
 using testing::ScriptedSerial;
+using testing::shared_snapshot;
 using testing::TestContext;
 
 const QString cyrillic_com3 = QStringLiteral("\u0421\u041e\u041c3");  // С О М 3
@@ -56,7 +58,8 @@ TEST(PortNames, AvailabilityProbe) {
     };
     for (const Case& c : cases) {
         TestContext t;
-        t.state.config["baud_rate"] = 115200;  // the probe ignores it
+        t.state.shared.write(
+            [&](SharedState& s) { s.config.set("baud_rate", 115200); });  // the probe ignores it
         if (c.listed) {
             t.serial.add_port(port_info("COM3"), c.station);
         } else {
@@ -73,7 +76,7 @@ TEST(PortNames, AvailabilityProbe) {
 
 TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
     TestContext t;
-    t.state.actual_device_ids.set("COM3", 13);
+    t.state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM3", 13); });
     PortInfo look_alike = port_info(cyrillic_com3, "CH340", QStringLiteral("NEW"));
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("A1B2C3D4E5F6")));
     t.serial.add_port(look_alike);
@@ -84,9 +87,10 @@ TEST(PortCatalogue, ScanSortsRepairsAndMergesDuplicates) {
     EXPECT_EQ(t.ui.port_lines, (QStringList{"COM10 - Arduino Uno [ID:?]",
                                             "COM3 - USB Serial [SN:A1B2C3D4] [ID:13]"}));
     EXPECT_EQ(t.state.available_ports, (QStringList{"COM10", "COM3"}));
-    EXPECT_EQ(t.state.port_details.size(), 2u);
+    EXPECT_EQ(shared_snapshot(t.state).port_details.size(), 2u);
     // One line, from the first port; the record of the later one in sorted order.
-    EXPECT_EQ(t.state.port_details.at("COM3").serial_number, QStringLiteral("NEW"));
+    EXPECT_EQ(shared_snapshot(t.state).port_details.at("COM3").serial_number,
+              QStringLiteral("NEW"));
     EXPECT_EQ(t.ui.ports_count, 2);
     EXPECT_EQ(t.ui.port_choices, (QStringList{"COM10", "COM3"}));
     EXPECT_EQ(t.ui.log, QStringList{"✅ Намерени 2 COM порта"});
@@ -147,7 +151,7 @@ TEST(PortCatalogue, FixComNames) {
     EXPECT_TRUE(none.ui.log.isEmpty());
 
     TestContext t;
-    t.state.actual_device_ids.set("COM3", 4);
+    t.state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM3", 4); });
     t.serial.add_port(port_info("COM3", "USB Serial", QStringLiteral("SN12345678X")));
     t.serial.add_port(port_info("COM10"));
     PortCatalogue catalogue(t.ctx);
@@ -164,7 +168,7 @@ TEST(PortCatalogue, FixComNames) {
 
 TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
     TestContext t;
-    t.state.config["baud_rate"] = 115200;
+    t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 115200); });
     PortInfo second = port_info("COM10", "Arduino");
     second.pid = 0xFF;
     second.manufacturer = QString();
@@ -210,7 +214,8 @@ TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {
               (QStringList{"list", "open COM3 baud=115200 read=2000 write=none", "close",
                            "open COM10 baud=115200 read=2000 write=none", "close",
                            "open " + cyrillic_com3 + " baud=115200 read=2000 write=none"}));
-    EXPECT_TRUE(t.state.port_details.contains(cyrillic_com3));  // under the listed name
+    EXPECT_TRUE(
+        shared_snapshot(t.state).port_details.contains(cyrillic_com3));  // under the listed name
     EXPECT_EQ(t.ui.last_status()->message, "Диагностиката завърши");
     EXPECT_EQ(t.ui.last_status()->color, "green");
     EXPECT_FALSE(t.ui.progress_running);

@@ -55,7 +55,7 @@ TEST_F(SingleSyncTest, QuestionsAnsweredFromAScript) {
         SCOPED_TRACE(c.name);
         serial.remove_port("COM3");
         state.available_ports.clear();
-        state.actual_device_ids.clear();
+        state.shared.write([&](SharedState& s) { s.actual_device_ids.clear(); });
         add_station("COM3", confirming_station(), c.learned);
         ui.dialogs.clear();
         ui.log.clear();

@@ -203,9 +203,10 @@ TEST_F(SyncAllTest, AssignmentChangedDuringTheRunAppliesToStationsNotYetReached)
     assign(2, "COM2");
     sleeper.on_sleep = [this](std::chrono::milliseconds) {
         if (calls_starting("write ").size() == 1) {
-            std::lock_guard lock(state.state_lock);  // as the manual assignment does
-            state.device_assignments.set(2, "COM8");
-            state.device_assignments.set(13, "COM99");  // already done: no effect
+            state.shared.write([](SharedState& s) {  // as the manual assignment does
+                s.device_assignments.set(2, "COM8");
+                s.device_assignments.set(13, "COM99");  // already done: no effect
+            });
         }
     };
     run();

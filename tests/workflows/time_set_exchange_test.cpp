@@ -34,7 +34,7 @@ QStringList probe_calls(const QString& port) {
 TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
     const TimeZone utc(zone_utc);
     TestContext t;
-    t.state.config["baud_rate"] = 115200;
+    t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 115200); });
     t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:13:1\r\n"));
     const TimePoint start = t.time.now();  // a whole second
 
@@ -104,7 +104,7 @@ TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
     };
     for (const Case& c : cases) {
         TestContext t;
-        t.state.config["baud_rate"] = c.baud_rate;
+        t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", c.baud_rate); });
         t.time.set(c.read_at - 2s);
         std::optional<TimePoint> written_at;
         ScriptedSerial::Station station = answering_station("TIME_SYNC_OK:13:1\r\n");
@@ -367,14 +367,14 @@ TEST(TimeSetExchange, RetriesSendTheSecondEachWriteArrivesAtAndReportTheLastAtte
 TEST(TimeSetExchange, SuccessEndsTheRetriesAndACountBelowOneStillTriesOnce) {
     for (int retries : {3, 0, -4}) {
         TestContext t;
-        t.state.max_retries = retries;
+        t.state.shared.write([&](SharedState& s) { s.max_retries = retries; });
         t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:5:9"));
         const SyncResult result = sync_single_device_with_retry(t.ctx, 5, "COM3");
         EXPECT_TRUE(result.success) << retries;
         EXPECT_EQ(t.serial.calls().count("flush"), 1) << retries;
     }
     TestContext silent;
-    silent.state.max_retries = 0;
+    silent.state.shared.write([&](SharedState& s) { s.max_retries = 0; });
     silent.serial.add_port(port_info("COM3"), ScriptedSerial::Station{});
     const SyncResult result = sync_single_device_with_retry(silent.ctx, 5, "COM3");
     EXPECT_EQ(result.error, "Няма отговор от устройството (опит 1)");

@@ -23,17 +23,14 @@ void close_during_first_wait_and_exit() {
     FixedClockState clock_state;
     RecordingUi prompts;  // OK to "Изход", Yes to everything else
 
-    auto* window = new VedrikonRealTime(serial, clock, clock_state);
+    auto* window = new VedrikonRealTime(serial, clock, clock_state, &prompts);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->set_prompter(&prompts);
-    {
-        AppState& state = window->state();
-        std::lock_guard lock(state.state_lock);
-        state.actual_device_ids.set("COM3", 13);
-        state.actual_device_ids.set("COM4", 1);
-        state.device_assignments.set(13, "COM3");
-        state.device_assignments.set(1, "COM4");
-    }
+    window->controller().state().shared.write([](SharedState& s) {
+        s.actual_device_ids.set("COM3", 13);
+        s.actual_device_ids.set("COM4", 1);
+        s.device_assignments.set(13, "COM3");
+        s.device_assignments.set(1, "COM4");
+    });
     window->findChild<QPushButton*>("start_sync_all")->click();
 
     QTimer poll;

@@ -7,6 +7,7 @@
 #include "storage/sqlite_connection.h"
 #include "support/database_rows.h"
 #include "support/qstring_printer.h"
+#include "support/shared_snapshot.h"
 #include "support/test_context.h"
 #include "workflows/worker_starter.h"
 
@@ -38,17 +39,19 @@ class WorkflowTest : public ::testing::Test, protected TestContext {
                      std::optional<int> learned = std::nullopt) {
         serial.add_port(port_info(port), std::move(station));
         state.available_ports.append(port);
-        if (learned) state.actual_device_ids.set(port, *learned);
+        if (learned)
+            state.shared.write([&](SharedState& s) { s.actual_device_ids.set(port, *learned); });
     }
     void assign(int device_id, const QString& port) {
-        state.device_assignments.set(device_id, port);
+        state.shared.write([&](SharedState& s) { s.device_assignments.set(device_id, port); });
     }
 
     std::vector<std::pair<int, QString>> assignments_snapshot_for_test() const {
-        return {state.device_assignments.begin(), state.device_assignments.end()};
+        const SharedState shared = shared_snapshot(state);
+        return {shared.device_assignments.begin(), shared.device_assignments.end()};
     }
     int assignment_count_for_test() const {
-        return static_cast<int>(state.device_assignments.size());
+        return static_cast<int>(shared_snapshot(state).device_assignments.size());
     }
 
   public:

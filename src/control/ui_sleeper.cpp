@@ -1,4 +1,4 @@
-#include "app/ui_sleeper.h"
+#include "control/ui_sleeper.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,0 +1,76 @@
+// The controller without a window: the operation runner and the close request.
+#include "control/controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <stdexcept>
+
+#include "support/fixed_clock_state.h"
+#include "support/recording_ui.h"
+#include "support/scripted_serial.h"
+#include "support/virtual_time.h"
+#include "support/working_folder.h"
+
+namespace vedrikon {
+namespace {
+
+class ControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.is_valid());
+        QObject::connect(&controller, &Controller::close_request_due,
+                         [this] { ++close_requests_due; });
+    }
+
+    testing::WorkingFolder folder;
+    testing::ScriptedSerial serial;
+    testing::VirtualTime time;
+    testing::FixedClockState clock_state;
+    testing::RecordingUi ui;
+    Controller controller{serial, time, clock_state, ui, ui, ui};
+    int close_requests_due = 0;
+};
+
+TEST_F(ControllerTest, ACloseRequestDuringAnOperationIsAskedOnlyAfterItReturns) {
+    bool answered_inside = true;
+    controller.run_operation([&] {
+        answered_inside = controller.answer_close_request();
+        EXPECT_TRUE(ui.dialogs.empty());  // no question while the operation runs
+    });
+    EXPECT_FALSE(answered_inside);
+    EXPECT_FALSE(controller.state().sync_stopped);
+    EXPECT_EQ(close_requests_due, 0);  // queued: the click unwinds first
+    QCoreApplication::processEvents();
+    EXPECT_EQ(close_requests_due, 1);
+
+    ui.answer(false);
+    EXPECT_FALSE(controller.answer_close_request());
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs.back().kind, "ok_cancel");
+    EXPECT_EQ(ui.dialogs.back().title, "Изход");
+    EXPECT_FALSE(controller.state().sync_stopped);
+
+    ui.answer(true);
+    EXPECT_TRUE(controller.answer_close_request());
+    EXPECT_TRUE(controller.state().sync_stopped);
+    EXPECT_TRUE(controller.answer_close_request());  // already shut down: no second question
+    EXPECT_EQ(ui.dialogs.size(), 2u);
+}
+
+TEST_F(ControllerTest, AnOperationsFailureIsShownAndTheNextOneRuns) {
+    controller.run_operation([] { throw std::runtime_error("диск пълен"); });
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs.back().kind, "error");
+    EXPECT_EQ(ui.dialogs.back().title, "Грешка");
+    EXPECT_EQ(ui.dialogs.back().text, "диск пълен");
+
+    bool ran = false;
+    controller.run_operation([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    ui.answer(true);
+    EXPECT_TRUE(controller.answer_close_request());  // not counted as busy any more
+}
+
+}  // namespace
+}  // namespace vedrikon
