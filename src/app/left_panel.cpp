@@ -275,9 +275,14 @@ void LeftPanel::open_settings() {
 }
 
 void LeftPanel::show_instructions() {
-    auto export_with = [this](void (Controller::*operation)(const QString&)) {
-        return [this, operation](const QString& text) {
-            controller_.run_operation([&] { (controller_.*operation)(text); });
+    // Each export runs through the controller's runner, as a button of the main window does.
+    // Everything is captured by value: the window keeps these functions for as long as it
+    // is open.
+    Controller* controller = &controller_;
+    auto export_with = [controller](void (Controller::*operation)(const QString&)) {
+        return [controller, operation](const QString& text) {
+            controller->run_operation(
+                [controller, operation, text] { (controller->*operation)(text); });
         };
     };
     auto* window =
