@@ -17,8 +17,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/ui_sleeper.h"
 #include "bench_output.h"
+#include "control/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/roster.h"
 #include "sim/demo_course.h"

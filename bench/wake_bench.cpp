@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/ui_sleeper.h"
 #include "bench_output.h"
+#include "control/ui_sleeper.h"
 #include "seams/clock.h"
 
 namespace vedrikon::bench {
