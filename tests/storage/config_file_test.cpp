@@ -229,9 +229,10 @@ TEST(ConfigFile, AFailedSavePrintsItsLineAndKeepsTheMappingInMemory) {
     StorageFolder folder;
     AppState state;
     ConfigFile config(state, QStringLiteral("no_such_folder/config.json"));
-    state.shared.write([&](SharedState& s) { s.config.replace(default_config()); });
-    state.shared.write(
-        [&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
+    state.shared.write([&](SharedState& s) {
+        s.config.replace(default_config());
+        s.device_assignments.set(13, QStringLiteral("COM3"));
+    });
 
     const std::string out = printed([&] {
         config.save_device_assignments();

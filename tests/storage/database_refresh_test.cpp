@@ -39,9 +39,10 @@ class DatabaseRefresh : public DatabaseTest {
 };
 
 TEST_F(DatabaseRefresh, ChangesAreWrittenOnceAndASecondRefreshFindsNothing) {
-    state.shared.write(
-        [&](SharedState& s) { s.device_assignments.set(5, QStringLiteral("COM3")); });
-    state.shared.write([&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM3"), 5); });
+    state.shared.write([&](SharedState& s) {
+        s.device_assignments.set(5, QStringLiteral("COM3"));
+        s.actual_device_ids.set(QStringLiteral("COM3"), 5);
+    });
 
     EXPECT_EQ(refresh(),
               (QStringList{QStringLiteral("   Device 5 [бл:9]: N/A → COM3, ID:N/A → ID:5"),
@@ -66,16 +67,13 @@ TEST_F(DatabaseRefresh, ChangeLinesInAssignmentOrder) {
         "UPDATE devices SET com_port = 'COM9', actual_device_id = 13 WHERE device_id = 13;"
         "UPDATE devices SET com_port = 'COM6', actual_device_id = 14 WHERE device_id = 14;"
         "UPDATE devices SET com_port = 'СОМ5', actual_device_id = 0 WHERE device_id = 2");
-    state.shared.write(
-        [&](SharedState& s) { s.device_assignments.set(1, QStringLiteral("COM4")); });
-    state.shared.write(
-        [&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
-    state.shared.write(
-        [&](SharedState& s) { s.device_assignments.set(14, QStringLiteral("COM6")); });
     state.shared.write([&](SharedState& s) {
-        s.device_assignments.set(2, QStringLiteral("СОМ5"));
-    });  // Cyrillic on both sides
-    state.shared.write([&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM4"), 7); });
+        s.device_assignments.set(1, QStringLiteral("COM4"));
+        s.device_assignments.set(13, QStringLiteral("COM3"));
+        s.device_assignments.set(14, QStringLiteral("COM6"));
+        s.device_assignments.set(2, QStringLiteral("СОМ5"));  // Cyrillic on both sides
+        s.actual_device_ids.set(QStringLiteral("COM4"), 7);
+    });
 
     EXPECT_EQ(refresh(),
               (QStringList{QStringLiteral("   Device 1 [бл:4]: N/A → COM4, ID:N/A → ID:7"),
@@ -113,10 +111,10 @@ TEST_F(DatabaseRefresh, AFailureRollsBackEveryChangeOfTheRefresh) {
     execute(
         "CREATE TRIGGER refuse_one BEFORE UPDATE ON devices WHEN NEW.device_id = 1 "
         "BEGIN SELECT RAISE(ABORT, 'заключено'); END");
-    state.shared.write(
-        [&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
-    state.shared.write(
-        [&](SharedState& s) { s.device_assignments.set(1, QStringLiteral("COM4")); });
+    state.shared.write([&](SharedState& s) {
+        s.device_assignments.set(13, QStringLiteral("COM3"));
+        s.device_assignments.set(1, QStringLiteral("COM4"));
+    });
 
     EXPECT_EQ(
         refresh(),

@@ -307,14 +307,13 @@ TEST_F(DatabaseTest, StatisticsLine) {
     execute(
         "UPDATE devices SET is_active = 0 WHERE device_id = 4;"
         "UPDATE devices SET last_sync_time = '2025-02-28 23:59:59' WHERE device_id = 6");
-    state.shared.write([&](SharedState& s) { s.discovered_devices[13] = DiscoveryRecord{}; });
-    state.shared.write([&](SharedState& s) { s.discovered_devices[1] = DiscoveryRecord{}; });
-    state.shared.write(
-        [&](SharedState& s) { s.device_assignments.set(13, QStringLiteral("COM3")); });
-    for (int i = 0; i < 15; ++i)
-        state.shared.write([&](SharedState& s) {
+    state.shared.write([&](SharedState& s) {
+        s.discovered_devices[13] = DiscoveryRecord{};
+        s.discovered_devices[1] = DiscoveryRecord{};
+        s.device_assignments.set(13, QStringLiteral("COM3"));
+        for (int i = 0; i < 15; ++i)
             s.actual_device_ids.set(QStringLiteral("COM%1").arg(i), 40 + i);
-        });
+    });
     database.update_device_in_db(ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2, true);
     time.advance(std::chrono::hours(24 * 3));  // a later day still shows the newest stamp's time
 

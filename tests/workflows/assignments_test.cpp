@@ -12,8 +12,10 @@ TEST_F(AssignmentsTest, BoxShowsEveryAssignedStationInRouteOrder) {
     EXPECT_EQ(assignments_display_text(state),
               QStringLiteral("⚠️ Няма зададени назначения"));
 
-    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM1", 15); });
-    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM2", 9); });
+    state.shared.write([&](SharedState& s) {
+        s.actual_device_ids.set("COM1", 15);
+        s.actual_device_ids.set("COM2", 9);
+    });
     assign(15, "COM1");  // stations beyond the first eight of the route are shown too
     assign(7, "COM2");
     assign(13, "COM3");
@@ -26,14 +28,12 @@ TEST_F(AssignmentsTest, BoxShowsEveryAssignedStationInRouteOrder) {
 TEST_F(AssignmentsTest, DistributionUsesScannedPortsAndRosterIds) {
     for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) add_station(port, silent_station());
     state.shared.write([&](SharedState& s) {
-        s.actual_device_ids.set("COM9", 3);
-    });  // not in the last scan: no line, no assignment
-    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM1", 5); });
-    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM2", 11); });
-    state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM3", 14); });
-    state.shared.write([&](SharedState& s) {
-        s.actual_device_ids.set("COM4", 5);
-    });                 // same station again: the later port wins
+        s.actual_device_ids.set("COM9", 3);  // not in the last scan: no line, no assignment
+        s.actual_device_ids.set("COM1", 5);
+        s.actual_device_ids.set("COM2", 11);
+        s.actual_device_ids.set("COM3", 14);
+        s.actual_device_ids.set("COM4", 5);  // same station again: the later port wins
+    });
     assign(1, "COM7");  // replaced by the distribution
 
     distribute_devices(ctx);
