@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap configure build test test-unit run demo bench sanitize package clean
+.PHONY: all bootstrap configure build test test-unit run demo bench sanitize package clean \
+        windows windows-test windows-package windows-bench
 
 all: build
 
@@ -49,5 +50,32 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error,warning "$$(ls -t $(BUILD)/vedrikon_*.deb | head -n 1)"
 
+# Windows, cross-built with Debian's mingw-w64 against Qt for Windows in $(QT_MINGW) (unpacked
+# by the bootstrap), warnings as errors; the tests run under wine in a throwaway prefix.
+WINDOWS_BUILD ?= build-windows
+QT_MINGW ?= /opt/qt6-mingw
+WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEDRIKON_WERROR=ON
+
+windows:
+	@bash scripts/bootstrap.sh windows
+	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-toolchain.cmake \
+	  -DMINGW_PREFIX=$(QT_MINGW) -DCMAKE_PREFIX_PATH=$(QT_MINGW) $(WINDOWS_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The unit, thread and offscreen window tests of the Windows build, under wine.
+windows-test: windows
+	@bash scripts/windows_test.sh $(WINDOWS_BUILD) $(JOBS)
+
+# $(WINDOWS_BUILD)/package/: vedrikon-<version>-windows-x64.zip (the program's folder) and
+# vedrikon-<version>-setup.exe (NSIS), each checked by installing and starting it under wine.
+windows-package: windows
+	@bash packaging/windows/make_package.sh $(WINDOWS_BUILD) $(QT_MINGW)
+
+# How late the Windows build's waits end, under wine (whose timers are Linux's, not
+# Windows'): figures in JSON on standard output.
+windows-bench: windows
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vedrikon_bench_wake
+	@bash -c 'source scripts/wine_prefix.sh && wine $(WINDOWS_BUILD)/bench/vedrikon_bench_wake.exe'
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

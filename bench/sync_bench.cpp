@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
     AppState state;
     QuietUi ui;
     SystemClock clock;
-    KernelClockState clock_state;
+    OsClockState clock_state;
     WorkerSleeper worker_sleeper;
     TallyingSleeper sleeper(worker_sleeper);
-    ConfigFile config_file(state);
+    ConfigFile config_file(state, clock, worker_sleeper);
     DeviceDatabase database(state, clock);
     database.setup_database(ui);
     const AppContext ctx{

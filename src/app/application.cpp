@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <exception>
 
+#include "app/platform_setup.h"
 #include "app/vedrikon_real_time.h"
 #include "seams/console.h"
 #include "seams/process_memory.h"
@@ -29,11 +30,12 @@ void prepare_application(QApplication& app) {
 
 int run_application(int argc, char** argv, SerialFacility& serial) {
     keep_freed_memory_for_reuse();
+    prepare_platform();
     QApplication app(argc, argv);
     prepare_application(app);
 
     static SystemClock clock;
-    static KernelClockState clock_state;
+    static OsClockState clock_state;
     VedrikonRealTime* window = nullptr;
     try {
         window = new VedrikonRealTime(serial, clock, clock_state);

@@ -267,8 +267,8 @@ void LeftPanel::open_settings() {
     // The dialog asks its questions through the controller's prompter, so a scripted
     // prompter answers them in tests just as it answers the window's own.
     auto* dialog = new SettingsDialog(
-        controller_.state(), controller_.prompter(), [this] { return controller_.save_config(); },
-        window());
+        controller_.state(), controller_.prompter(), controller_.clock(),
+        [this] { return controller_.save_config(); }, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

@@ -25,11 +25,15 @@ Controller::Controller(SerialFacility& serial, const Clock& clock,
                        Prompter& prompter)
     : clock_(clock),
       prompter_(prompter),
-      config_file_(state_),
+      config_file_(state_, clock_, ui_sleeper_),
       database_(state_, clock_),
       context_{state_, reporter,    view,   prompter,     ui_sleeper_,
                clock_, clock_state, serial, config_file_, database_},
-      ui_gate_(std::make_shared<UiGate>(this)) {}
+      ui_gate_(std::make_shared<UiGate>(this)) {
+    // The default base year in the zone of the clock the program runs on.
+    if (const auto base = TimeBase::for_year(TimeBase::default_year, clock_))
+        state_.set_time_base(*base);
+}
 
 Controller::~Controller() {
     if (shut_down_) return;

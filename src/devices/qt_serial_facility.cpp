@@ -3,6 +3,7 @@
 #include <QSerialPortInfo>
 
 #include "devices/qt_serial_link.h"
+#include "devices/serial_platform.h"
 
 namespace vedrikon {
 namespace {
@@ -11,22 +12,13 @@ std::optional<QString> present(const QString& text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-// The name the operator knows the port by: COM3 on Windows, its device path elsewhere.
-QString listed_name(const QSerialPortInfo& info) {
-#if defined(Q_OS_WIN)
-    return info.portName();
-#else
-    return info.systemLocation();
-#endif
-}
-
 }  // namespace
 
 std::vector<PortInfo> QtSerialFacility::list_ports() {
     std::vector<PortInfo> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         PortInfo port;
-        port.device = listed_name(info);
+        port.device = listed_port_name(info);
         port.description = present(info.description());
         port.manufacturer = present(info.manufacturer());
         if (info.hasVendorIdentifier()) port.vid = info.vendorIdentifier();

@@ -4,16 +4,7 @@
 #include <QMetaEnum>
 #include <stdexcept>
 
-#if defined(Q_OS_WIN)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#elif defined(Q_OS_UNIX)
-#include <termios.h>
-
-#include <cerrno>
-#endif
+#include "devices/serial_platform.h"
 
 namespace vedrikon {
 namespace {
@@ -144,12 +135,7 @@ void QtSerialLink::flush() {
     if (!port_->isOpen()) throw not_open();
     drain_writes(settings_.write_timeout);
     // The bytes are with the system now; wait until the line has sent them.
-#if defined(Q_OS_WIN)
-    ::FlushFileBuffers(reinterpret_cast<HANDLE>(port_->handle()));
-#elif defined(Q_OS_UNIX)
-    while (::tcdrain(port_->handle()) != 0 && errno == EINTR) {
-    }
-#endif
+    wait_until_transmitted(*port_);
 }
 
 void QtSerialLink::close() {

@@ -35,9 +35,13 @@ QLabel* field_label(const QString& text) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, ConfigSaver save_config,
-                               QWidget* parent)
-    : QDialog(parent), state_(state), prompter_(prompter), save_config_(std::move(save_config)) {
+SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, const Clock& clock,
+                               ConfigSaver save_config, QWidget* parent)
+    : QDialog(parent),
+      state_(state),
+      prompter_(prompter),
+      clock_(clock),
+      save_config_(std::move(save_config)) {
     setObjectName(QStringLiteral("settings_window"));
     setWindowTitle(QStringLiteral("⚙️ Настройки"));
     setAccessibleName(QStringLiteral("Настройки"));
@@ -160,7 +164,8 @@ QString SettingsDialog::stored_ids_shown() const {
 }
 
 void SettingsDialog::save_settings() {
-    vedrikon::save_settings(state_, prompter_, save_config_, fields(), [this] { accept(); });
+    vedrikon::save_settings(state_, prompter_, clock_, save_config_, fields(),
+                            [this] { accept(); });
 }
 
 void SettingsDialog::cancel_settings() {

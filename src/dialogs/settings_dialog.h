@@ -21,7 +21,7 @@ class SettingsDialog : public QDialog {
     Q_OBJECT
 
   public:
-    SettingsDialog(AppState& state, Prompter& prompter, ConfigSaver save_config,
+    SettingsDialog(AppState& state, Prompter& prompter, const Clock& clock, ConfigSaver save_config,
                    QWidget* parent = nullptr);
 
     SettingsFields fields() const;
@@ -35,6 +35,7 @@ class SettingsDialog : public QDialog {
   private:
     AppState& state_;
     Prompter& prompter_;
+    const Clock& clock_;
     ConfigSaver save_config_;
 
     QComboBox* baud_combo = nullptr;

@@ -33,7 +33,9 @@ struct SharedState {
     OrderedMap<int, QString> device_assignments;        // device ID -> port, first-assignment order
     ConfigDocument config;                              // working copy of data/config.json
     int max_retries = 3;
-    TimeBase time_base{2025, TimeBase::for_year(2025).value_or(TimeBase{}).base_unix_time};
+    // In the system's zone; the controller sets it again in its clock's zone.
+    TimeBase time_base =
+        TimeBase::for_year(TimeBase::default_year, SystemClock{}).value_or(TimeBase{});
 };
 
 // All in-memory state of the application. The UI thread changes it; a worker reads the

@@ -1,6 +1,5 @@
 #include "model/time_base.h"
 
-#include <cerrno>
 #include <cmath>
 #include <ctime>
 
@@ -8,29 +7,21 @@ namespace vedrikon {
 namespace {
 
 std::tm local_tm(const Clock& clock) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(clock.now());
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &t);
-#else
-    localtime_r(&t, &tm);
-#endif
-    return tm;
+    return clock.zone().local_time(std::chrono::system_clock::to_time_t(clock.now()));
 }
 
 }  // namespace
 
-std::optional<TimeBase> TimeBase::for_year(int year) {
+std::optional<TimeBase> TimeBase::for_year(int year, const Clock& clock) {
     if (year < 1 || year > 9999) return std::nullopt;  // no local calendar date outside
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = 0;
-    tm.tm_mday = 1;
-    tm.tm_isdst = -1;  // let the zone rules say whether daylight saving is in force
-    errno = 0;
-    const std::time_t instant = std::mktime(&tm);
-    if (instant == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
-    return TimeBase{year, static_cast<std::int64_t>(instant)};
+    std::tm midnight{};
+    midnight.tm_year = year - 1900;
+    midnight.tm_mon = 0;
+    midnight.tm_mday = 1;
+    // The offset is the one in force on 1 January, whatever today's is.
+    const std::optional<std::time_t> instant = clock.zone().instant_of(midnight);
+    if (!instant) return std::nullopt;
+    return TimeBase{year, static_cast<std::int64_t>(*instant)};
 }
 
 std::int64_t get_unix_time_2025(const Clock& clock, const TimeBase& base) {

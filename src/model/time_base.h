@@ -11,12 +11,13 @@ namespace vedrikon {
 // The base year and its base instant: seconds from the epoch to local midnight of
 // 1 January of that year, with the time-zone offset in force on that date.
 struct TimeBase {
-    int base_year = 2025;
+    static constexpr int default_year = 2025;
+    int base_year = default_year;
     std::int64_t base_unix_time = 0;
 
-    // The time base of a year, or nothing when local midnight of its 1 January cannot be
-    // computed on this computer (a year out of the calendar's range).
-    static std::optional<TimeBase> for_year(int year);
+    // The time base of a year in the clock's zone, or nothing when local midnight of its
+    // 1 January cannot be computed on this computer (a year out of the calendar's range).
+    static std::optional<TimeBase> for_year(int year, const Clock& clock);
 };
 
 // Seconds elapsed since the base instant, the fraction dropped toward zero

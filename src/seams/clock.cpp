@@ -1,16 +1,6 @@
 #include "seams/clock.h"
 
-#include <thread>
-
 namespace vedrikon {
-
-void sleep_precisely_until(SteadyPoint deadline) {
-#ifdef _WIN32
-    while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-#else
-    std::this_thread::sleep_until(deadline);
-#endif
-}
 
 void WorkerSleeper::sleep_for(std::chrono::milliseconds duration) {
     const SteadyPoint deadline = std::chrono::steady_clock::now() + duration;

@@ -5,15 +5,19 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "seams/local_zone.h"
+
 namespace vedrikon {
 
 using TimePoint = std::chrono::system_clock::time_point;
 
-// Where "now" comes from. Tests move a virtual clock instead of waiting.
+// Where "now" comes from, and the zone its local time is read in. Tests move a virtual
+// clock instead of waiting, and give it the zone they need.
 class Clock {
   public:
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
+    virtual const LocalZone& zone() const { return system_zone(); }
 };
 
 // Every wait of the program goes through a sleeper. A wait ends within a millisecond or
@@ -45,8 +49,10 @@ inline constexpr std::chrono::milliseconds precise_stretch{20};
 using SteadyPoint = std::chrono::steady_clock::time_point;
 
 // Returns at `deadline`, as close as the system allows: on Linux one sleep on the
-// kernel's high-resolution timers; on Windows, whose sleeps end on the timer tick, by
-// yielding until then (callers keep that to the last precise_stretch).
+// kernel's high-resolution timers; on Windows, whose sleeps end on the 15.6 ms timer tick,
+// on a high-resolution waitable timer (or with the tick raised to 1 ms for the wait where
+// there is none), the last fraction of a millisecond yielded away. Callers keep it to the
+// last precise_stretch.
 void sleep_precisely_until(SteadyPoint deadline);
 
 // Sleeps of worker threads: a timed wait that `request_shutdown` ends early, finished

@@ -1,46 +1,22 @@
 #include "seams/clock_state.h"
 
-#ifndef _WIN32
-#include <sys/timex.h>
-#endif
-
 namespace vedrikon {
 
-#ifndef _WIN32
-
-ClockStatus clock_status_from_kernel(int state, int status_flags, long estimated_error_us) {
-    if (state == -1) return {};
-    // TIME_ERROR: the kernel itself says the clock is not being kept; STA_UNSYNC: no time
-    // daemon has vouched for it (set at boot and again when a daemon stops updating).
-    if (state == TIME_ERROR || (status_flags & STA_UNSYNC) != 0) {
-        return {ClockSync::unsynchronised, std::nullopt};
+ClockStatus clock_status_from_time_service(const TimeServiceFacts& facts) {
+    using Service = TimeServiceFacts::Service;
+    // A day's grace beyond the weekly sync: a laptop that missed one run is not yet adrift.
+    const auto overdue = time_service_sync_period + std::chrono::hours(24);
+    if (facts.service == Service::disabled) return {ClockSync::unsynchronised, std::nullopt};
+    if (facts.since_last_sync) {
+        if (*facts.since_last_sync > overdue) return {ClockSync::unsynchronised, std::nullopt};
+        if (facts.service == Service::running) return {ClockSync::synchronised, std::nullopt};
     }
-    // systemd-timesyncd leaves the estimate at 0: that is "not estimated", not "exact".
-    std::optional<std::chrono::milliseconds> error;
-    if (estimated_error_us > 0) {
-        // Rounded up, so a fraction of a millisecond does not read as "±0 ms".
-        error = std::chrono::milliseconds((estimated_error_us + 999) / 1000);
+    if (facts.service == Service::running && facts.adjusting_clock) {
+        return {ClockSync::synchronised, std::nullopt};
     }
-    return {ClockSync::synchronised, error};
-}
-
-ClockStatus KernelClockState::status() const {
-    timex reading{};
-    reading.modes = 0;  // read only: no privilege needed, nothing changed
-    const int state = ntp_adjtime(&reading);
-    return clock_status_from_kernel(state, reading.status, reading.esterror);
-}
-
-#else
-
-ClockStatus clock_status_from_kernel(int, int, long) {
+    // A stopped service starts by itself for its weekly sync: without the time of the last
+    // one nothing can be said.
     return {};
 }
-
-ClockStatus KernelClockState::status() const {
-    return {};
-}
-
-#endif
 
 }  // namespace vedrikon

@@ -24,17 +24,31 @@ class SystemClockState {
     virtual ClockStatus status() const = 0;
 };
 
-// The operating system's own answer: on Linux the kernel's clock discipline state
-// (`ntp_adjtime`), which every time daemon (chrony, ntpd, systemd-timesyncd) keeps up to
-// date. On Windows `unknown`: the time service's state is only reachable through
-// w32tm or an undocumented library call, neither of which is fit to ask from here.
-class KernelClockState final : public SystemClockState {
+// The operating system's own answer (clock_state_linux.cpp, clock_state_windows.cpp).
+class OsClockState final : public SystemClockState {
   public:
     ClockStatus status() const override;
 };
 
-// What the kernel's answer means. `state` is ntp_adjtime's return value (-1 when the call
-// failed), `status_flags` its STA_* bits, `estimated_error_us` its estimated error.
+// Linux: the kernel's clock discipline state (`ntp_adjtime`), which every time daemon
+// (chrony, ntpd, systemd-timesyncd) keeps up to date. `state` is ntp_adjtime's return
+// value (-1 when the call failed), `status_flags` its STA_* bits, `estimated_error_us` its
+// estimated error.
 ClockStatus clock_status_from_kernel(int state, int status_flags, long estimated_error_us);
+
+// Windows: what the time service (W32Time) says through documented interfaces: the
+// service control manager, the clock adjustment the service sets while it disciplines the
+// clock, and the time of its last good sample.
+struct TimeServiceFacts {
+    enum class Service { unknown, running, stopped, disabled };
+    Service service = Service::unknown;
+    bool adjusting_clock = false;  // GetSystemTimeAdjustment: adjustment enabled
+    std::optional<std::chrono::seconds> since_last_sync;
+};
+
+// Windows synchronises a computer outside a domain once a week.
+inline constexpr std::chrono::hours time_service_sync_period{24 * 7};
+
+ClockStatus clock_status_from_time_service(const TimeServiceFacts& facts);
 
 }  // namespace vedrikon

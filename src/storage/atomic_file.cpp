@@ -1,21 +1,74 @@
 #include "storage/atomic_file.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "seams/file_system.h"
 
 namespace vedrikon {
+namespace {
 
-std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    // Never fall back to writing in place: a half-written file is what this avoids.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
+// A new file beside the target (the rename stays on one file system), under a name no
+// other file has; removed again unless it became the target.
+class SideFile {
+  public:
+    explicit SideFile(const QString& target) {
+        for (int tries = 0; tries < 16; ++tries) {
+            file_.setFileName(target +
+                              QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
+                                                            8, 16, QLatin1Char('0')));
+            if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+            if (file_.exists()) continue;  // a name taken: another try
+            break;
+        }
     }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
+    ~SideFile() {
+        file_.close();
+        if (!kept_) QFile::remove(file_.fileName());
+    }
+    SideFile(const SideFile&) = delete;
+    SideFile& operator=(const SideFile&) = delete;
+
+    QFile& file() { return file_; }
+    void keep() { kept_ = true; }
+
+  private:
+    QFile file_;
+    bool kept_ = false;
+};
+
+}  // namespace
+
+std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes,
+                                             Sleeper& sleeper, FileKind kind) {
+    const QByteArray content = kind == FileKind::text ? with_native_line_endings(bytes) : bytes;
+    SideFile side(path);
+    QFile& file = side.file();
+    if (!file.isOpen()) return file.errorString();
+    // The file keeps the permissions it had (a new one: rw-r--r--).
+    file.setPermissions(QFile::exists(path) ? QFile::permissions(path)
+                                            : QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther);
+    if (file.write(content) != content.size()) return file.errorString();
+    if (const auto failure = sync_to_disk(file)) return failure;
+    file.close();  // Windows renames no file that is open
+
+    for (int attempt = 1;; ++attempt) {
+        const ReplaceOutcome outcome = replace_file(file.fileName(), path);
+        switch (outcome.status) {
+            case ReplaceOutcome::Status::replaced:
+                side.keep();  // it is the target now
+                return std::nullopt;
+            case ReplaceOutcome::Status::busy:
+                if (attempt < replace_attempts) {
+                    sleeper.sleep_for(replace_pause);
+                    continue;
+                }
+                return outcome.error;
+            case ReplaceOutcome::Status::failed:
+                return outcome.error;
+        }
+    }
 }
 
 }  // namespace vedrikon

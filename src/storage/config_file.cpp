@@ -44,11 +44,11 @@ std::optional<int> whole_int(const ordered_json& value) {
     return {};
 }
 
-TimeBase time_base_from(const ordered_json& value) {
+TimeBase time_base_from(const ordered_json& value, const Clock& clock) {
     if (!value.is_number_integer())
         throw LoadError(QStringLiteral("base_year не е цяло число: ") + json_text(value));
     const std::optional<int> year = whole_int(value);
-    const std::optional<TimeBase> base = year ? TimeBase::for_year(*year) : std::nullopt;
+    const std::optional<TimeBase> base = year ? TimeBase::for_year(*year, clock) : std::nullopt;
     if (!base)
         throw LoadError(QStringLiteral("base_year %1: полунощ на 1 януари не може да бъде "
                                        "изчислена")
@@ -123,7 +123,7 @@ void ConfigFile::apply_loaded(ordered_json loaded) {
     }
     std::optional<TimeBase> base;
     if (const auto year = loaded.find("base_year"); year != loaded.end())
-        base = time_base_from(*year);
+        base = time_base_from(*year, clock_);
 
     // The year and its instant change together with the document.
     state_.shared.write([&](SharedState& s) {
@@ -153,7 +153,8 @@ bool ConfigFile::save_config() {
         console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + error);
         return false;
     }
-    if (const std::optional<QString> failure = write_file_atomically(path_, text)) {
+    if (const std::optional<QString> failure =
+            write_file_atomically(path_, text, sleeper_, FileKind::text)) {
         console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + *failure);
         return false;
     }

@@ -10,8 +10,12 @@ namespace vedrikon {
 class ConfigFile {
   public:
     // The file at state.config_path, relative to the current directory.
-    explicit ConfigFile(AppState& state) : ConfigFile(state, state.config_path) {}
-    ConfigFile(AppState& state, QString path) : state_(state), path_(std::move(path)) {}
+    // The clock's zone gives the base instant of a stored base year; the sleeper paces the
+    // retries of a save whose file another program holds open for a moment.
+    ConfigFile(AppState& state, const Clock& clock, Sleeper& sleeper)
+        : ConfigFile(state, clock, sleeper, state.config_path) {}
+    ConfigFile(AppState& state, const Clock& clock, Sleeper& sleeper, QString path)
+        : state_(state), clock_(clock), sleeper_(sleeper), path_(std::move(path)) {}
 
     void load_config();
     bool save_config();
@@ -28,6 +32,8 @@ class ConfigFile {
     bool keep_previous_file(QString& error);
 
     AppState& state_;
+    const Clock& clock_;
+    Sleeper& sleeper_;
     QString path_;
     KeepReason keep_before_save_ = KeepReason::none;
 };

@@ -53,7 +53,7 @@ std::optional<int> parse_whole_number(const QString& text) {
     return value;
 }
 
-SettingsCheck check_settings(const SettingsFields& fields) {
+SettingsCheck check_settings(const SettingsFields& fields, const Clock& clock) {
     SettingsCheck check;
     CheckedSettings values;
     const std::pair<const QString*, int*> numbers[] = {
@@ -80,7 +80,7 @@ SettingsCheck check_settings(const SettingsFields& fields) {
         check.error = not_whole_number(year_label, fields.base_year);
         return check;
     }
-    const std::optional<TimeBase> base = TimeBase::for_year(*year);
+    const std::optional<TimeBase> base = TimeBase::for_year(*year, clock);
     if (!base) {
         check.error = QStringLiteral(
                           "Невалидна стойност в полето „%1“: за година %2 не може да "
@@ -94,9 +94,10 @@ SettingsCheck check_settings(const SettingsFields& fields) {
     return check;
 }
 
-void save_settings(AppState& state, Prompter& prompter, const ConfigSaver& save_config,
-                   const SettingsFields& fields, const std::function<void()>& close_dialog) {
-    const SettingsCheck check = check_settings(fields);
+void save_settings(AppState& state, Prompter& prompter, const Clock& clock,
+                   const ConfigSaver& save_config, const SettingsFields& fields,
+                   const std::function<void()>& close_dialog) {
+    const SettingsCheck check = check_settings(fields, clock);
     if (!check.values) {
         prompter.show_error(QStringLiteral("Грешка"), check.error);
         return;

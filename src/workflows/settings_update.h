@@ -45,8 +45,8 @@ struct SettingsCheck {
 };
 // Checks all four fields before anything is applied: whole numbers (decimal digits,
 // optional sign, surrounding white space), a retry count of at least 1, a base year
-// whose 1 January local midnight can be computed.
-SettingsCheck check_settings(const SettingsFields& fields);
+// whose 1 January local midnight can be computed (in the clock's zone).
+SettingsCheck check_settings(const SettingsFields& fields, const Clock& clock);
 
 // Whole number as the dialog accepts it, or nothing.
 std::optional<int> parse_whole_number(const QString& text);
@@ -57,8 +57,9 @@ using ConfigSaver = std::function<bool()>;
 // "Запази": checks, applies (config, max_retries and the time base under the state lock),
 // writes the file, closes the dialog and then tells the operator. A refused field keeps
 // the dialog open with an error box; nothing is applied or written then.
-void save_settings(AppState& state, Prompter& prompter, const ConfigSaver& save_config,
-                   const SettingsFields& fields, const std::function<void()>& close_dialog);
+void save_settings(AppState& state, Prompter& prompter, const Clock& clock,
+                   const ConfigSaver& save_config, const SettingsFields& fields,
+                   const std::function<void()>& close_dialog);
 
 // "🗑️ Изчисти ID-тата": asks; on Yes empties actual_device_ids (in memory and in
 // config), writes the file, tells the operator and then closes the dialog. On No nothing happens.

@@ -8,6 +8,7 @@
 
 #include "support/recording_ui.h"
 #include "support/shared_snapshot.h"
+#include "support/virtual_time.h"
 #include "workflows/settings_update.h"
 
 namespace vedrikon {
@@ -27,7 +28,7 @@ class SettingsDialogTest : public ::testing::Test {
             })"));
             s.max_retries = 3;
         });
-        state.set_time_base(*TimeBase::for_year(2025));
+        state.set_time_base(*TimeBase::for_year(2025, time));
         const std::pair<const char*, int> ids[] = {{"COM3", 13}, {"COM7", 11}, {"COM4", 1},
                                                    {"COM5", 14}, {"COM6", 15}, {"COM8", 2},
                                                    {"COM9", 3},  {"COM10", 4}};
@@ -36,7 +37,7 @@ class SettingsDialogTest : public ::testing::Test {
         });
     }
     SettingsDialog& open_dialog() {
-        dialog = std::make_unique<SettingsDialog>(state, ui, [this] {
+        dialog = std::make_unique<SettingsDialog>(state, ui, time, [this] {
             ++saves;
             return save_succeeds;
         });
@@ -69,6 +70,7 @@ class SettingsDialogTest : public ::testing::Test {
 
     AppState state;
     RecordingUi ui;
+    testing::VirtualTime time;
     int saves = 0;
     bool save_succeeds = true;
     std::unique_ptr<SettingsDialog> dialog;
@@ -113,7 +115,8 @@ TEST_F(SettingsDialogTest, SaveAppliesWritesClosesThenConfirms) {
     EXPECT_EQ(state.retries(), 5);
     EXPECT_EQ(state.baud_rate(), 250000);
     EXPECT_EQ(state.current_time_base().base_year, 2027);
-    EXPECT_EQ(state.current_time_base().base_unix_time, TimeBase::for_year(2027)->base_unix_time);
+    EXPECT_EQ(state.current_time_base().base_unix_time,
+              TimeBase::for_year(2027, time)->base_unix_time);
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].kind, "info");
     EXPECT_EQ(ui.dialogs[0].title, "Настройки");

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
-#include "support/time_zone.h"
+#include "support/test_zone.h"
 #include "support/virtual_time.h"
 
 namespace vedrikon {
@@ -13,51 +10,58 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using testing::TestZone;
 
-constexpr std::int64_t utc_2025 = 1'735'689'600;  // 2025-01-01 00:00:00 UTC
+constexpr std::int64_t utc_2025 = 1'735'689'600;         // 2025-01-01 00:00:00 UTC
+constexpr std::int64_t summer_day_2025 = 1'751'360'400;  // 2025-07-01 09:00:00 UTC
 
-using testing::TimeZone;
-using testing::zone_utc;
-
-constexpr const char* zone_plus_two = "XXX-2";                       // fixed UTC+2
-constexpr const char* zone_sofia = "EET-2EEST,M3.5.0/3,M10.5.0/4";   // +2, +3 in summer
-constexpr const char* zone_sydney = "AEST-10AEDT,M10.1.0,M4.1.0/3";  // summer on 1 January
+// Fixed UTC+2.
+const TestZone zone_plus_two(2 * 3600);
+// Sofia: +2, +3 from the last Sunday of March to the last Sunday of October.
+const TestZone zone_sofia(2 * 3600, 3 * 3600, {{1'743'296'400, 1'761'440'400}});
+// Sydney: +10, +11 from the first Sunday of October to the first Sunday of April, so daylight
+// saving is in force on 1 January and not in July.
+const TestZone zone_sydney(10 * 3600, 11 * 3600,
+                           {{1'728'144'000, 1'743'868'800}, {1'759'593'600, 1'775'318'400}});
 
 TimePoint at(std::int64_t epoch_seconds, int extra_ms = 0) {
     return TimePoint{seconds{epoch_seconds}} + milliseconds{extra_ms};
 }
 
+// The base instant takes the offset of 1 January, whatever the offset is on the day the
+// base is computed: "today" here is a July day, when Sofia is an hour further from UTC and
+// Sydney an hour nearer than on 1 January.
 TEST(TimeBase, BaseInstantIsLocalMidnightWithTheOffsetOnThatDate) {
     struct Case {
-        const char* zone;
+        const char* name;
+        const LocalZone& zone;
         int year;
         std::int64_t expected;
     };
     const Case cases[] = {
-        {zone_utc, 2025, utc_2025},
-        {zone_plus_two, 2025, utc_2025 - 2 * 3600},
-        {zone_sofia, 2025, utc_2025 - 2 * 3600},
-        {zone_sydney, 2025, utc_2025 - 11 * 3600},
-        {zone_utc, 2020, 1'577'836'800},
+        {"UTC", testing::utc_zone(), 2025, utc_2025},
+        {"UTC+2", zone_plus_two, 2025, utc_2025 - 2 * 3600},
+        {"Sofia, summer today", zone_sofia, 2025, utc_2025 - 2 * 3600},
+        {"Sydney, winter today", zone_sydney, 2025, utc_2025 - 11 * 3600},
+        {"UTC, another year", testing::utc_zone(), 2020, 1'577'836'800},
     };
     for (const Case& c : cases) {
-        TimeZone zone(c.zone);
-        const auto base = TimeBase::for_year(c.year);
-        ASSERT_TRUE(base) << c.zone;
+        const testing::VirtualTime clock(at(summer_day_2025), c.zone);
+        const auto base = TimeBase::for_year(c.year, clock);
+        ASSERT_TRUE(base) << c.name;
         EXPECT_EQ(base->base_year, c.year);
-        EXPECT_EQ(base->base_unix_time, c.expected) << c.zone << " " << c.year;
+        EXPECT_EQ(base->base_unix_time, c.expected) << c.name << " " << c.year;
     }
 }
 
 TEST(TimeBase, YearsWithoutALocalMidnightAreRefused) {
-    TimeZone zone(zone_utc);
-    for (int year : {0, -5, 10000, 99999}) EXPECT_FALSE(TimeBase::for_year(year)) << year;
+    const testing::VirtualTime clock;
+    for (int year : {0, -5, 10000, 99999}) EXPECT_FALSE(TimeBase::for_year(year, clock)) << year;
 }
 
 TEST(TimeBase, SecondsSinceBaseTruncateTowardZero) {
-    TimeZone zone(zone_plus_two);
-    const TimeBase base = *TimeBase::for_year(2025);
-    testing::VirtualTime clock;
+    testing::VirtualTime clock(at(utc_2025), zone_plus_two);
+    const TimeBase base = *TimeBase::for_year(2025, clock);
     struct Case {
         std::int64_t offset_ms;
         std::int64_t expected;
@@ -78,33 +82,45 @@ TEST(TimeBase, SecondsSinceBaseTruncateTowardZero) {
 }
 
 TEST(TimeBase, OneDayAndThirtySecondsAfterTheBase) {
-    for (const char* rule : {zone_utc, zone_plus_two, zone_sydney}) {
-        TimeZone zone(rule);
-        const TimeBase base = *TimeBase::for_year(2025);
-        testing::VirtualTime clock(at(base.base_unix_time + 86'400 + 30, 400));
-        EXPECT_EQ(get_unix_time_2025(clock, base), 86'430) << rule;
-        EXPECT_EQ(get_current_time_seconds(clock), 30) << rule;
-        EXPECT_EQ(get_current_time_string(clock), "00:00:30") << rule;
+    for (const LocalZone* zone : {static_cast<const LocalZone*>(&testing::utc_zone()),
+                                  static_cast<const LocalZone*>(&zone_plus_two),
+                                  static_cast<const LocalZone*>(&zone_sydney)}) {
+        testing::VirtualTime clock(at(utc_2025), *zone);
+        const TimeBase base = *TimeBase::for_year(2025, clock);
+        clock.set(at(base.base_unix_time + 86'400 + 30, 400));
+        EXPECT_EQ(get_unix_time_2025(clock, base), 86'430) << base.base_unix_time;
+        EXPECT_EQ(get_current_time_seconds(clock), 30) << base.base_unix_time;
+        EXPECT_EQ(get_current_time_string(clock), "00:00:30") << base.base_unix_time;
     }
 }
 
 TEST(TimeBase, ABaseYearNotYetBegunCountsNegative) {
-    TimeZone zone(zone_sofia);
-    const TimeBase base = *TimeBase::for_year(2030);
-    testing::VirtualTime clock(at(utc_2025 + 100 * 86'400));
+    const testing::VirtualTime clock(at(utc_2025 + 100 * 86'400), zone_sofia);
+    const TimeBase base = *TimeBase::for_year(2030, clock);
     EXPECT_LT(get_unix_time_2025(clock, base), 0);
 }
 
 TEST(TimeBase, SecondsOfDayFollowTheWallClockAcrossADaylightSavingChange) {
-    TimeZone zone(zone_sofia);
-    const TimeBase base = *TimeBase::for_year(2025);
     // 2025-03-30 12:00 local is 09:00 UTC: the clocks went forward at 03:00.
     const std::int64_t noon_utc = 1'743'325'200;
-    testing::VirtualTime clock(at(noon_utc));
+    const testing::VirtualTime clock(at(noon_utc), zone_sofia);
+    const TimeBase base = *TimeBase::for_year(2025, clock);
     EXPECT_EQ(get_current_time_seconds(clock), 12 * 3600);
     EXPECT_EQ(get_current_time_string(clock), "12:00:00");
+    EXPECT_EQ(format_local_time(clock, "%Y-%m-%d %H:%M:%S"), "2025-03-30 12:00:00");
     EXPECT_EQ(get_unix_time_2025(clock, base), noon_utc - base.base_unix_time);
     EXPECT_EQ((noon_utc - base.base_unix_time) % 86'400, 11 * 3600);
+}
+
+TEST(TimeBase, LocalMidnightStartsTheDay) {
+    // 2025-07-01 00:00 in Sofia (summer, +3) is 2025-06-30 21:00 UTC.
+    const std::int64_t midnight_utc = 1'751'317'200;
+    const testing::VirtualTime before(at(midnight_utc - 1), zone_sofia);
+    const testing::VirtualTime after(at(midnight_utc), zone_sofia);
+    EXPECT_EQ(get_current_time_seconds(before), 86'399);
+    EXPECT_EQ(format_local_time(before, "%Y-%m-%d %H:%M:%S"), "2025-06-30 23:59:59");
+    EXPECT_EQ(get_current_time_seconds(after), 0);
+    EXPECT_EQ(format_local_time(after, "%Y%m%d_%H%M%S"), "20250701_000000");
 }
 
 TEST(TimeBase, SecondsToTimeDoesNotWrapAtADay) {

@@ -37,7 +37,7 @@ struct Stores {
     VirtualTime time;
     RecordingUi ui;
     DeviceDatabase database{state, time};
-    ConfigFile config{state};
+    ConfigFile config{state, time, time};
 };
 
 TEST(StorageFaults, AWriteLockHeldBrieflyByAnotherProgramIsWaitedFor) {
@@ -163,7 +163,7 @@ TEST(StorageFaults, AConfigurationFileReplacedWhileRunningIsOverwrittenWithWhatW
         s.config.save_port_mapping();
 
         AppState reloaded;
-        ConfigFile(reloaded).load_config();
+        ConfigFile(reloaded, s.time, s.time).load_config();
         EXPECT_EQ(reloaded.learned_id(QStringLiteral("COM7")), 14);
         EXPECT_EQ(reloaded.learned_id(QStringLiteral("COM8")), 3);
     }
@@ -212,12 +212,13 @@ QByteArray generated_config(std::mt19937& random) {
 TEST(StorageFaults, GeneratedConfigurationFilesLoadAndSaveWithoutLoss) {
     std::mt19937 random(20250301);
     StorageFolder folder;
+    VirtualTime time;
     for (int i = 0; i < 1200; ++i) {
         const QByteArray text = generated_config(random);
         SCOPED_TRACE(text.toStdString());
         StorageFolder::write(QStringLiteral("data/config.json"), text);
         AppState state;
-        ConfigFile config(state);
+        ConfigFile config(state, time, time);
         ASSERT_NO_THROW(config.load_config());
         // Any stored baud rate is read; one the port refuses fails that opening, reported.
         ASSERT_NO_THROW((void)state.baud_rate());
@@ -228,7 +229,7 @@ TEST(StorageFaults, GeneratedConfigurationFilesLoadAndSaveWithoutLoss) {
             [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM9"), 9); });
         ASSERT_NO_THROW(config.save_config());
         AppState reloaded;
-        ConfigFile(reloaded).load_config();
+        ConfigFile(reloaded, time, time).load_config();
         ASSERT_EQ(reloaded.learned_id(QStringLiteral("COM9")), 9);
         ASSERT_EQ(reloaded.current_time_base().base_year, base_year);
         for (const QString& name : StorageFolder::data_files())

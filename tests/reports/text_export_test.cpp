@@ -38,7 +38,7 @@ class TextExportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        state.set_time_base(*TimeBase::for_year(2025));
+        state.set_time_base(*TimeBase::for_year(2025, clock));
     }
     QString path(const QString& name) const { return folder.filePath(name); }
 
@@ -71,7 +71,7 @@ TEST_F(TextExportTest, ResultsFileMatchesByteForByte) {
 }
 
 TEST_F(TextExportTest, ManualFileMatchesByteForByte) {
-    state.set_time_base(*TimeBase::for_year(2031));
+    state.set_time_base(*TimeBase::for_year(2031, clock));
     const QString target = path("manual.txt");
     ui.answer_save(target);
     export_instructions_txt(state, ui, clock, manual_text() + QLatin1Char('\n'));

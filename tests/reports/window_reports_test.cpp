@@ -7,11 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "app/vedrikon_real_time.h"
 #include "dialogs/instructions_window.h"
 #include "dialogs/settings_dialog.h"
+#include "reports/font_registration.h"
 #include "reports/manual_text.h"
 #include "support/fixed_clock_state.h"
 #include "support/recording_ui.h"
@@ -34,9 +36,11 @@ class WindowReportsTest : public ::testing::Test {
         ASSERT_NE(button, nullptr) << name;
         button->click();
     }
+    // A text file as the platform reads text (CR LF is one line break on Windows).
     QString read(const QString& path) {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll())
+                                                                : QString();
     }
 
     testing::WorkingFolder folder;
@@ -48,7 +52,9 @@ class WindowReportsTest : public ::testing::Test {
 };
 
 TEST_F(WindowReportsTest, StartUpRegistersTheFontWhenOneIsInstalled) {
-    if (!QFile::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) GTEST_SKIP();
+    const QStringList paths = font_search_paths(current_os_name());
+    if (std::none_of(paths.begin(), paths.end(), [](const QString& p) { return QFile::exists(p); }))
+        GTEST_SKIP() << "none of this system's fonts is installed";
     EXPECT_TRUE(window->controller().state().cyrillic_font_registered);
 }
 

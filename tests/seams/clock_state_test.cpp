@@ -2,46 +2,53 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/timex.h>
-
 namespace vedrikon {
 namespace {
 
 using namespace std::chrono_literals;
+using Service = TimeServiceFacts::Service;
 
-// The kernel's clock state as ntp_adjtime reports it, and what the operator is told.
-TEST(KernelClockState, WhatTheKernelsAnswerMeans) {
+// What Windows' time service says, and what the operator is told.
+TEST(TimeServiceClockState, WhatTheTimeServiceSays) {
     struct Case {
         const char* name;
-        int state;
-        int flags;
-        long estimated_error_us;
+        TimeServiceFacts facts;
         ClockSync sync;
-        std::optional<std::chrono::milliseconds> error;
     };
     const Case cases[] = {
-        {"synchronised", TIME_OK, STA_PLL, 4200, ClockSync::synchronised, 5ms},
-        {"estimate under a millisecond", TIME_OK, STA_PLL, 150, ClockSync::synchronised, 1ms},
-        {"no estimate (systemd-timesyncd)", TIME_OK, STA_PLL, 0, ClockSync::synchronised,
-         std::nullopt},
-        {"leap second announced", TIME_INS, STA_PLL | STA_INS, 2000, ClockSync::synchronised, 2ms},
-        {"unsynchronised flag", TIME_OK, STA_UNSYNC, 16'000'000, ClockSync::unsynchronised,
-         std::nullopt},
-        {"clock not kept (boot, no daemon)", TIME_ERROR, STA_UNSYNC, 16'000'000,
-         ClockSync::unsynchronised, std::nullopt},
-        {"clock not kept, flag clear", TIME_ERROR, STA_PLL, 500, ClockSync::unsynchronised,
-         std::nullopt},
-        {"the call failed", -1, 0, 0, ClockSync::unknown, std::nullopt},
+        {"running, synced an hour ago", {Service::running, false, 1h}, ClockSync::synchronised},
+        {"running, synced six days ago", {Service::running, false, 144h}, ClockSync::synchronised},
+        {"running, last sync nine days ago",
+         {Service::running, true, 216h},
+         ClockSync::unsynchronised},
+        {"stopped, last sync nine days ago",
+         {Service::stopped, false, 216h},
+         ClockSync::unsynchronised},
+        {"stopped between its weekly runs", {Service::stopped, false, 48h}, ClockSync::unknown},
+        {"running and steering the clock, no sync time",
+         {Service::running, true, std::nullopt},
+         ClockSync::synchronised},
+        {"running, not steering, no sync time",
+         {Service::running, false, std::nullopt},
+         ClockSync::unknown},
+        {"switched off", {Service::disabled, false, std::nullopt}, ClockSync::unsynchronised},
+        {"switched off after a recent sync",
+         {Service::disabled, false, 1h},
+         ClockSync::unsynchronised},
+        {"nothing could be asked", {Service::unknown, false, std::nullopt}, ClockSync::unknown},
     };
     for (const Case& c : cases) {
-        const ClockStatus status = clock_status_from_kernel(c.state, c.flags, c.estimated_error_us);
+        const ClockStatus status = clock_status_from_time_service(c.facts);
         EXPECT_EQ(status.sync, c.sync) << c.name;
-        EXPECT_EQ(status.estimated_error, c.error) << c.name;
+        EXPECT_EQ(status.estimated_error, std::nullopt) << c.name;
     }
+}
+
+// Whatever the system answers (a wine prefix has no time service), asking never fails.
+TEST(OsClockState, AnswersWithoutFailing) {
+    const OsClockState state;
+    EXPECT_NO_THROW((void)state.status());
 }
 
 }  // namespace
 }  // namespace vedrikon
-
-#endif

@@ -26,7 +26,7 @@ struct SimTestContext {
     FixedClockState clock_state;
     WorkerSleeper sleeper;
     sim::DemoCourse course;
-    ConfigFile config_file{state};
+    ConfigFile config_file{state, clock, sleeper};
     DeviceDatabase database{state, clock};
     AppContext ctx{state,       ui,      ui, ui, sleeper, clock, clock_state, course.facility(),
                    config_file, database};

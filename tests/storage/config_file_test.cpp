@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "storage/atomic_file.h"
 #include "storage/config_defaults.h"
 #include "storage/storage_folder.h"
 #include "support/shared_snapshot.h"
 #include "support/unprivileged.h"
+#include "support/virtual_time.h"
 
 namespace vedrikon {
 namespace {
@@ -18,6 +20,10 @@ using testing::shared_snapshot;
 using testing::StorageFolder;
 
 const QString config_path = QStringLiteral("data/config.json");
+
+// The clock (UTC) and the sleeper (virtual: a retried save waits without sleeping) of
+// every file here.
+testing::VirtualTime time;
 
 QByteArray fixture(const char* name) {
     QFile file(QStringLiteral(VEDRIKON_TEST_FIXTURES "/storage/") + QString::fromUtf8(name));
@@ -36,14 +42,39 @@ std::string printed(Action&& action) {
 TEST(ConfigFile, FirstStartWritesTheDefaultFileByteForByte) {
     StorageFolder folder;
     AppState state;
-    ConfigFile config(state);
+    ConfigFile config(state, time, time);
     const std::string out = printed([&] { config.load_config(); });
 
     EXPECT_EQ(out, "");  // a missing file is created silently
-    EXPECT_EQ(StorageFolder::read(config_path), fixture("first_start_config.json"));
+    EXPECT_EQ(StorageFolder::read_text(config_path), fixture("first_start_config.json"));
     EXPECT_EQ(shared_snapshot(state).config.json(), default_config());
     EXPECT_EQ(shared_snapshot(state).time_base.base_year, 2025);
     EXPECT_TRUE(shared_snapshot(state).actual_device_ids.empty());
+}
+
+// The file is text like any other of the platform's: CR LF on Windows, LF elsewhere. A
+// file carried between the two, with either ending, loads the same.
+TEST(ConfigFile, WrittenWithTheNativeLineEndingAndReadWithEither) {
+    StorageFolder folder;
+    AppState state;
+    ConfigFile config(state, time, time);
+    config.load_config();
+    QByteArray expected = fixture("first_start_config.json");
+#ifdef Q_OS_WIN
+    expected.replace("\n", "\r\n");
+#endif
+    EXPECT_EQ(StorageFolder::read(config_path), expected);
+
+    const QByteArray lf =
+        R"({"baud_rate": 19200, "actual_device_ids": {"COM3": 13}, "base_year": 2026})";
+    for (const QByteArray& line_break : {QByteArray("\n"), QByteArray("\r\n")}) {
+        StorageFolder::write(config_path, QByteArray(lf).replace(", ", "," + line_break));
+        AppState loaded;
+        ConfigFile(loaded, time, time).load_config();
+        EXPECT_EQ(loaded.baud_rate(), 19200);
+        EXPECT_EQ(loaded.learned_id(QStringLiteral("COM3")), 13);
+        EXPECT_EQ(loaded.current_time_base().base_year, 2026);
+    }
 }
 
 TEST(ConfigFile, LoadingCases) {
@@ -104,14 +135,14 @@ TEST(ConfigFile, LoadingCases) {
         StorageFolder folder;
         StorageFolder::write(config_path, c.file);
         AppState state;
-        ConfigFile config(state);
+        ConfigFile config(state, time, time);
         const std::string out = printed([&] { config.load_config(); });
 
         EXPECT_EQ(out.rfind(failure, 0) == 0, c.load_fails) << out;
         EXPECT_NE(out.find(c.console_contains), std::string::npos) << out;
         EXPECT_EQ(shared_snapshot(state).time_base.base_year, c.base_year);
         EXPECT_EQ(shared_snapshot(state).time_base.base_unix_time,
-                  TimeBase::for_year(c.base_year)->base_unix_time);
+                  TimeBase::for_year(c.base_year, time)->base_unix_time);
         OrderedMap<QString, int> expected_ids;
         for (const auto& [port, id] : c.ids) expected_ids.set(port, id);
         EXPECT_EQ(shared_snapshot(state).actual_device_ids, expected_ids);
@@ -130,13 +161,13 @@ TEST(ConfigFile, SaveKeepsTheLoadedOrderCarriesUnknownKeysAndAppendsNewOnes) {
     StorageFolder::write(
         config_path, R"({"zeta": {"nested": [1, "две"]}, "baud_rate": 19200, "base_year": 2024})");
     AppState state;
-    ConfigFile config(state);
+    ConfigFile config(state, time, time);
     config.load_config();
     state.shared.write(
         [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("СОМ3"), 13); });
 
     EXPECT_TRUE(config.save_config());
-    EXPECT_EQ(QString::fromUtf8(StorageFolder::read(config_path)),
+    EXPECT_EQ(QString::fromUtf8(StorageFolder::read_text(config_path)),
               QStringLiteral("{\n"
                              "    \"zeta\": {\n"
                              "        \"nested\": [\n"
@@ -156,20 +187,20 @@ TEST(ConfigFile, ClearingTheIdsOfAFileHoldingOnlyTheBaseYear) {
     StorageFolder folder;
     StorageFolder::write(config_path, R"({"base_year": 2020})");
     AppState state;
-    ConfigFile config(state);
+    ConfigFile config(state, time, time);
     config.load_config();
     EXPECT_EQ(state.baud_rate(), 9600);  // the reader's own fall-back
 
     state.shared.write([&](SharedState& s) { s.actual_device_ids.clear(); });
     EXPECT_TRUE(config.save_config());
-    EXPECT_EQ(StorageFolder::read(config_path),
+    EXPECT_EQ(StorageFolder::read_text(config_path),
               "{\n    \"base_year\": 2020,\n    \"actual_device_ids\": {}\n}");
 }
 
 TEST(ConfigFile, AssignmentAndPortMappingSavers) {
     StorageFolder folder;
     AppState state;
-    ConfigFile config(state);
+    ConfigFile config(state, time, time);
     config.load_config();
     state.shared.write([&](SharedState& s) {  // learned by identification, not assigned
         ordered_json mapping = s.config.json().value("port_device_mapping", ordered_json::object());
@@ -228,7 +259,7 @@ TEST(ConfigFile, AssignmentAndPortMappingSavers) {
 TEST(ConfigFile, AFailedSavePrintsItsLineAndKeepsTheMappingInMemory) {
     StorageFolder folder;
     AppState state;
-    ConfigFile config(state, QStringLiteral("no_such_folder/config.json"));
+    ConfigFile config(state, time, time, QStringLiteral("no_such_folder/config.json"));
     state.shared.write([&](SharedState& s) {
         s.config.replace(default_config());
         s.device_assignments.set(13, QStringLiteral("COM3"));
@@ -249,30 +280,79 @@ TEST(ConfigFile, AFailedSavePrintsItsLineAndKeepsTheMappingInMemory) {
     EXPECT_FALSE(config.save_config());
 }
 
-TEST(ConfigFile, ASaveReplacesTheFileWholeByRenameAndLeavesNothingBeside) {
-    StorageFolder folder;
-    AppState state;
-    ConfigFile config(state);
-    config.load_config();
-    const QByteArray before = StorageFolder::read(config_path);
+// A sleeper that lets go of a file at its n-th wait, as a virus scanner lets go of the
+// file it was reading.
+class ReleasingSleeper final : public Sleeper {
+  public:
+    ReleasingSleeper(QFile& held, int release_at) : held_(held), release_at_(release_at) {}
+    void sleep_for(std::chrono::milliseconds duration) override {
+        waits.push_back(duration);
+        if (static_cast<int>(waits.size()) == release_at_) held_.close();
+    }
+    std::vector<std::chrono::milliseconds> waits;
 
-    // A reader holding the old file keeps seeing it whole: the new content went to a new
-    // file that was renamed over the old one, never written into it.
-    QFile held(config_path);
-    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
-    state.shared.write(
-        [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM3"), 13); });
-    EXPECT_TRUE(config.save_config());
-    EXPECT_EQ(held.readAll(), before);
-    EXPECT_NE(StorageFolder::read(config_path), before);
-    EXPECT_EQ(StorageFolder::data_files(), QStringList{QStringLiteral("config.json")});
+  private:
+    QFile& held_;
+    int release_at_;
+};
+
+// A reader holding the old file keeps seeing it whole: the new content goes to a new file
+// that is renamed over the old one, never written into it. Linux renames over an open
+// file at once; Windows refuses while the file is open, so the save waits for it a
+// little, then either replaces it whole or fails with its line and leaves it as it was.
+TEST(ConfigFile, ASaveWhileAnotherProgramReadsTheFileReplacesItWholeOrLeavesItIntact) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        int released_at_wait;  // 0: never
+        bool saved;
+        std::vector<milliseconds> waits;
+    };
+#ifdef Q_OS_WIN
+    const std::vector<milliseconds> until_released(2, replace_pause);
+    const std::vector<milliseconds> all(replace_attempts - 1, replace_pause);
+    const Case cases[] = {{"let go during the waits", 2, true, until_released},
+                          {"held throughout", 0, false, all}};
+#else
+    const Case cases[] = {{"let go during the waits", 2, true, {}},
+                          {"held throughout", 0, true, {}}};
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageFolder folder;
+        AppState state;
+        ConfigFile(state, time, time).load_config();
+        const QByteArray before = StorageFolder::read(config_path);
+
+        QFile held(config_path);
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        ReleasingSleeper sleeper(held, c.released_at_wait);
+        ConfigFile config(state, time, sleeper);
+        state.shared.write(
+            [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM3"), 13); });
+        const std::string out = printed([&] { EXPECT_EQ(config.save_config(), c.saved); });
+
+        EXPECT_EQ(sleeper.waits, c.waits);
+        if (held.isOpen()) {
+            EXPECT_EQ(held.readAll(), before);
+        }
+        held.close();
+        if (c.saved) {
+            EXPECT_EQ(out, "");
+            EXPECT_NE(StorageFolder::read_text(config_path).indexOf("\"COM3\": 13"), -1);
+        } else {
+            EXPECT_EQ(out.rfind("❌ Грешка при запазване на конфигурация: ", 0), 0u) << out;
+            EXPECT_EQ(StorageFolder::read(config_path), before);
+        }
+        EXPECT_EQ(StorageFolder::data_files(), QStringList{QStringLiteral("config.json")});
+    }
 }
 
 TEST(ConfigFile, AWriteThatCannotBeRenamedInPlaceLeavesTheTargetAndNoTemporaryFile) {
     StorageFolder folder;
     QDir().mkpath(QStringLiteral("data/config.json/inside"));  // rename over it must fail
     AppState state;
-    ConfigFile config(state);
+    ConfigFile config(state, time, time);
     state.shared.write([&](SharedState& s) { s.config.replace(default_config()); });
 
     const std::string out = printed([&] { EXPECT_FALSE(config.save_config()); });
@@ -287,7 +367,7 @@ TEST(ConfigFile, ReadOnlyDataFolder) {
         GTEST_SKIP() << "this user writes into read-only folders";
     StorageFolder folder;
     AppState state;
-    ConfigFile config(state);
+    ConfigFile config(state, time, time);
     config.load_config();
     const QByteArray before = StorageFolder::read(config_path);
     QFile::setPermissions(QStringLiteral("data"), QFile::ReadOwner | QFile::ExeOwner);
@@ -326,7 +406,7 @@ TEST(ConfigFile, AnUnusableFileIsKeptBesideBeforeTheFirstSaveReplacesIt) {
         StorageFolder folder;
         StorageFolder::write(config_path, c.file);
         AppState state;
-        ConfigFile config(state);
+        ConfigFile config(state, time, time);
         printed([&] { config.load_config(); });
 
         const std::string out = printed([&] {
@@ -352,7 +432,7 @@ TEST(ConfigFile, AnUnreadableFileThatCannotBeKeptIsNotOverwritten) {
     StorageFolder folder;
     QDir().mkpath(QStringLiteral("data/config.json"));  // exists, cannot be read or copied
     AppState state;
-    ConfigFile config(state);
+    ConfigFile config(state, time, time);
     const std::string loaded = printed([&] { config.load_config(); });
     EXPECT_EQ(loaded.rfind("❌ Грешка при зареждане на конфигурация: ", 0), 0u) << loaded;
 

@@ -31,6 +31,12 @@ class StorageFolder {
         if (!file.open(QIODevice::ReadOnly)) return {};
         return file.readAll();
     }
+    // A text file as the platform reads text: CR LF taken as one line break on Windows.
+    static QByteArray read_text(const QString& relative) {
+        QFile file(relative);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+        return file.readAll();
+    }
     // Names in the data folder, sorted.
     static QStringList data_files() {
         return QDir(QStringLiteral("data"))

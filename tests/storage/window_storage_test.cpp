@@ -33,7 +33,7 @@ TEST(WindowStorage, AFirstStartInAnEmptyFolderCreatesBothFilesAndFillsTheStatist
                        "инициализирана\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(testing::StorageFolder::read(QStringLiteral("data/config.json")),
+    EXPECT_EQ(testing::StorageFolder::read_text(QStringLiteral("data/config.json")),
               fixture("first_start_config.json"));
     EXPECT_TRUE(QFileInfo(QStringLiteral("data/rfid_database.db")).isFile());
     auto* stats = window.findChild<QLabel*>(QStringLiteral("stats_label"));

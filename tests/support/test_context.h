@@ -15,6 +15,9 @@ namespace vedrikon::testing {
 // scratch folder so that anything saved lands there. Every wait goes through the sleeper,
 // which writes it among the serial calls as "sleep N".
 struct TestContext {
+    // The default base year in the virtual clock's zone, as the program sets it in its own.
+    TestContext() { state.set_time_base(*TimeBase::for_year(TimeBase::default_year, time)); }
+
     WorkingFolder folder{WorkingFolder::with_data_folder};
     AppState state;
     RecordingUi ui;
@@ -22,7 +25,7 @@ struct TestContext {
     FixedClockState clock_state;
     ScriptedSerial serial;
     SleepRecorder sleeper{serial, time};
-    ConfigFile config_file{state};
+    ConfigFile config_file{state, time, time};
     DeviceDatabase database{state, time};
     AppContext ctx{state, ui, ui, ui, sleeper, time, clock_state, serial, config_file, database};
 };

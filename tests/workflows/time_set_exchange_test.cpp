@@ -6,7 +6,6 @@
 #include "model/time_base.h"
 #include "support/qstring_printer.h"
 #include "support/test_context.h"
-#include "support/time_zone.h"
 
 namespace vedrikon {
 namespace {
@@ -16,9 +15,7 @@ using testing::answering_station;
 using testing::port_info;
 using testing::ScriptedSerial;
 using testing::TestContext;
-using testing::TimeZone;
 using testing::VirtualTime;
-using testing::zone_utc;
 
 // The command a station gets when the clock reads `at`.
 QString command_at(const TestContext& t, TimePoint at, int device_id) {
@@ -32,7 +29,6 @@ QStringList probe_calls(const QString& port) {
 }
 
 TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
-    const TimeZone utc(zone_utc);
     TestContext t;
     t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 115200); });
     t.serial.add_port(port_info("COM3"), answering_station("TIME_SYNC_OK:13:1\r\n"));
@@ -78,7 +74,6 @@ TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
 // the clock at `read_at` (2 s after opening) on 2025-06-15 in UTC; the command for 13 is
 // 28 bytes long, "SET_TIME:0:13:…" at midnight 24.
 TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
-    const TimeZone utc(zone_utc);
     using std::chrono::duration;
     using Ms = duration<double, std::milli>;
     const TimePoint second = TimePoint{std::chrono::seconds{1'750'000'000}};  // 15:06:40
@@ -142,7 +137,6 @@ TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
 // A wake-up more than 5 ms late (a starved thread) would leave the station that much
 // behind: the command goes for the second after instead, announced and recorded as such.
 TEST(TimeSetExchange, AWakeUpTooLateGoesForTheNextSecond) {
-    const TimeZone utc(zone_utc);
     struct Case {
         const char* name;
         std::chrono::milliseconds woke_late;
@@ -316,7 +310,7 @@ TEST(TimeSetExchange, LookAlikeNameIsProbedOpenedAndReportedRepaired) {
 
 TEST(TimeSetExchange, NegativeSecondsSinceBaseKeepTheirSign) {
     TestContext t;
-    t.state.set_time_base(*TimeBase::for_year(2030));
+    t.state.set_time_base(*TimeBase::for_year(2030, t.time));
     t.serial.add_port(port_info("COM3"), answering_station("OK"));
     const SyncResult result = sync_single_device(t.ctx, 13, "COM3");
     ASSERT_TRUE(result.sent);
@@ -327,7 +321,6 @@ TEST(TimeSetExchange, NegativeSecondsSinceBaseKeepTheirSign) {
 }
 
 TEST(TimeSetExchange, RetriesSendTheSecondEachWriteArrivesAtAndReportTheLastAttempt) {
-    const TimeZone utc(zone_utc);
     TestContext t;
     t.serial.add_port(port_info("COM3"), ScriptedSerial::Station{});  // never answers
     const TimePoint start = t.time.now();

@@ -1,6 +1,6 @@
-#include "seams/process_memory.h"
+#include <cstdlib>  // defines __GLIBC__ where the C library is glibc (not musl)
 
-#include <cstdlib>  // defines __GLIBC__ where the C library is glibc
+#include "seams/process_memory.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

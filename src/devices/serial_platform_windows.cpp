@@ -1,0 +1,20 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "devices/serial_platform.h"
+
+namespace vedrikon {
+
+QString listed_port_name(const QSerialPortInfo& info) {
+    // systemLocation is \\.\COM3; the operator knows the port as COM3.
+    return info.portName();
+}
+
+void wait_until_transmitted(QSerialPort& port) {
+    // On a serial handle FlushFileBuffers returns once the driver has sent every byte.
+    ::FlushFileBuffers(reinterpret_cast<HANDLE>(port.handle()));
+}
+
+}  // namespace vedrikon
