@@ -13,7 +13,7 @@ packages=(
   poppler-utils xvfb xauth socat imagemagick xdotool
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   python3-reportlab
-  lintian clang-format
+  lintian desktop-file-utils appstream clang-format
 )
 
 missing=()
