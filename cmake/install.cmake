@@ -1,6 +1,7 @@
 # Installation and the Debian package.
 #
-#   cmake --install build [--prefix /usr]   program, menu entry, icon, manual pages, docs
+#   cmake --install build [--prefix /usr]   program, menu entry, software centre entry,
+#                                            icon, manual pages, docs
 #   make package                             build/vedrikon_<version>_<arch>.deb, checked
 #                                            by lintian
 include(GNUInstallDirs)
@@ -18,6 +19,9 @@ install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon-from-menu
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vedrikon)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The software centres' entry (AppStream), named after its ID.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/invalid.vedrikon.vedrikon.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
