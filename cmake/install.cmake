@@ -3,7 +3,7 @@
 #   cmake --install build [--prefix /usr]   program, menu entry, software centre entry,
 #                                            icon, manual pages, docs
 #   make package                             build/vedrikon_<version>_<arch>.deb, checked
-#                                            by lintian
+#                                            by scripts/check_package.sh
 include(GNUInstallDirs)
 
 # Files installed and packaged with ordinary permissions whatever the builder's umask.
@@ -80,7 +80,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # is only what no link shows, each package once: the fonts for Cyrillic text, emoji and
 # PDF symbols; Qt's Bulgarian translation of the standard buttons is recommended.
 # CPack appends the libraries to this list as they are, so a library named here as well
-# would appear twice.
+# would appear twice; the package check refuses that.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-color-emoji, fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
