@@ -43,12 +43,14 @@ SANITIZERS ?= asan tsan
 sanitize: bootstrap
 	@SANITIZE_FLAGS="$(SANITIZE_FLAGS)" bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS) $(SANITIZERS)
 
-# Debian package of the program, its menu entry, icon and manual pages:
-# $(BUILD)/vedrikon_<version>_<arch>.deb. lintian must find nothing to say above
-# information (no error, no warning).
+# Debian package of the program, its menu entry, software centre entry, icon and manual
+# pages: $(BUILD)/vedrikon_<version>_<arch>.deb. Its files must pass every validator of
+# their kind with nothing to say (scripts/check_package.sh): Depends names each package
+# once, desktop-file-validate, appstreamcli validate-tree, and lintian (no error, no
+# warning).
 package: build
 	cd $(BUILD) && cpack -G DEB
-	lintian --fail-on error,warning "$$(ls -t $(BUILD)/vedrikon_*.deb | head -n 1)"
+	bash scripts/check_package.sh "$$(ls -t $(BUILD)/vedrikon_*.deb | head -n 1)"
 
 # Windows, cross-built with Debian's mingw-w64 against Qt for Windows in $(QT_MINGW) (unpacked
 # by the bootstrap), warnings as errors; the tests run under wine in a throwaway prefix.

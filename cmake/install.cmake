@@ -1,8 +1,9 @@
 # Installation and the Debian package.
 #
-#   cmake --install build [--prefix /usr]   program, menu entry, icon, manual pages, docs
+#   cmake --install build [--prefix /usr]   program, menu entry, software centre entry,
+#                                            icon, manual pages, docs
 #   make package                             build/vedrikon_<version>_<arch>.deb, checked
-#                                            by lintian
+#                                            by scripts/check_package.sh
 include(GNUInstallDirs)
 
 # Files installed and packaged with ordinary permissions whatever the builder's umask.
@@ -18,6 +19,9 @@ install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon-from-menu
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vedrikon)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The software centres' entry (AppStream), named after its ID.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/invalid.vedrikon.vedrikon.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
@@ -71,12 +75,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Libraries found by dpkg-shlibdeps, plus what the program loads or uses at run time: the
-# Qt libraries named outright, the fonts for Cyrillic text, emoji and PDF symbols, and
-# Qt's Bulgarian translation of the standard buttons.
+# The libraries the programs link (Qt, SQLite, the C and C++ runtimes) come from
+# dpkg-shlibdeps, each at the version that has every symbol the programs use. Named here
+# is only what no link shows, each package once: the fonts for Cyrillic text, emoji and
+# PDF symbols; Qt's Bulgarian translation of the standard buttons is recommended.
+# CPack appends the libraries to this list as they are, so a library named here as well
+# would appear twice; the package check refuses that.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libsqlite3-0 (>= 3.31), fonts-dejavu-core, fonts-noto-color-emoji, fonts-symbola")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-color-emoji, fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 include(CPack)

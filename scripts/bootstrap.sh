@@ -18,7 +18,7 @@ packages=(
   poppler-utils xvfb xauth socat imagemagick xdotool
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   python3-reportlab
-  lintian clang-format
+  lintian desktop-file-utils appstream clang-format
 )
 if [ "$target" = windows ]; then
   packages+=(

@@ -180,28 +180,24 @@ QWidget* LeftPanel::create_manual_section() {
     first->addStretch(1);
     layout->addLayout(first);
 
-    // The four buttons share the row equally, whatever their texts' widths.
+    // The four buttons keep their own widths, in characters of their font, from the left.
     auto* second = new QHBoxLayout;
     second->setSpacing(1);
     second->addWidget(
-        make_button(QStringLiteral("✅ Задай"), 0, QStringLiteral("set_manual_assignment"),
-                    [this] {
-                        controller_.set_manual_assignment(manual_device_combo->currentText(),
-                                                          manual_port_combo->currentText());
-                    }),
-        1);
-    second->addWidget(make_button(QStringLiteral("🗑️ Изчисти всички"), 0,
+        make_button(QStringLiteral("✅ Задай"), 10, QStringLiteral("set_manual_assignment"), [this] {
+            controller_.set_manual_assignment(manual_device_combo->currentText(),
+                                              manual_port_combo->currentText());
+        }));
+    second->addWidget(make_button(QStringLiteral("🗑️ Изчисти всички"), 22,
                                   QStringLiteral("clear_all_assignments"),
-                                  [this] { controller_.clear_all_assignments(); }),
-                      1);
-    second->addWidget(make_button(QStringLiteral("🔄 Опресни"), 0,
+                                  [this] { controller_.clear_all_assignments(); }));
+    second->addWidget(make_button(QStringLiteral("🔄 Опресни"), 12,
                                   QStringLiteral("update_assignments_display_manual"),
-                                  [this] { controller_.update_assignments_display(); }),
-                      1);
-    second->addWidget(
-        make_button(QStringLiteral("📋 Провери"), 0, QStringLiteral("check_assignments"),
-                    [this] { controller_.update_assignments_display(); }),
-        1);
+                                  [this] { controller_.update_assignments_display(); }));
+    second->addWidget(make_button(QStringLiteral("📋 Провери"), 12,
+                                  QStringLiteral("check_assignments"),
+                                  [this] { controller_.update_assignments_display(); }));
+    second->addStretch(1);
     layout->addLayout(second);
     return section;
 }

@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/left_panel.h"
 #include "app/results_panel.h"
@@ -46,7 +48,11 @@ void VedrikonRealTime::create_interface() {
     left_scroll->setFrameShape(QFrame::NoFrame);
     left_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     left_scroll->setWidget(left_panel_);
-    left_scroll->setMinimumWidth(470);
+    // It scrolls up and down only, so it is never narrower than the panel's widest row
+    // beside its scroll bar: a row wider than the rest would be cut off at the right.
+    left_scroll->setMinimumWidth(
+        std::max(470, left_panel_->minimumSizeHint().width() +
+                          left_scroll->verticalScrollBar()->sizeHint().width()));
     splitter->addWidget(left_scroll);
     splitter->addWidget(results_panel_);
     splitter->setStretchFactor(0, 1);

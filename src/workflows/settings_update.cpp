@@ -1,6 +1,7 @@
 #include "workflows/settings_update.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "model/roster.h"
 
@@ -32,15 +33,16 @@ SettingsView read_settings(const AppState& state) {
 }
 
 QString stored_ids_text(const OrderedMap<QString, int>& actual_device_ids) {
-    QString text;
-    int shown = 0;
+    // One line per ID, with no line break after the last: the box is five lines tall, and
+    // a break after the fifth would open a sixth, empty line and a scroll bar.
+    QStringList lines;
     for (const auto& [port, id] : actual_device_ids) {
-        if (shown++ == 5) break;
+        if (lines.size() == 5) break;
         const QString name =
             is_roster_device(id) ? get_device_name(id) : QStringLiteral("ID:%1").arg(id);
-        text += port + QStringLiteral(" → ") + name + QLatin1Char('\n');
+        lines << port + QStringLiteral(" → ") + name;
     }
-    return text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 std::optional<int> parse_whole_number(const QString& text) {

@@ -26,8 +26,8 @@ struct SettingsView {
 };
 SettingsView read_settings(const AppState& state);
 
-// The first five entries of actual_device_ids, "{port} → {name}\n" each; IDs outside
-// the roster as "ID:{id}".
+// The first five entries of actual_device_ids, one line "{port} → {name}" each, with no
+// line break after the last; IDs outside the roster as "ID:{id}".
 QString stored_ids_text(const OrderedMap<QString, int>& actual_device_ids);
 
 // Values that passed every check, ready to apply.

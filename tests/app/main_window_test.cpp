@@ -13,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -274,6 +277,43 @@ TEST_F(MainWindowTest, PortDropDownsAreSixCharactersWide) {
         const int text_width = field->contentsRect().width() - 2 * 2;  // the edit's own margins
         EXPECT_GE(text_width, metrics.horizontalAdvance(QString(6, '0')));
         EXPECT_LT(text_width, metrics.horizontalAdvance(QString(7, '0')));
+    }
+}
+
+// The manual-assignment buttons are as wide as written, in characters of their own font (the
+// width of its digit 0, the unit a character-wide field is measured in): the room a button
+// leaves for its text, its width less the style's margin and frame, is that many whole
+// characters. All four stand side by side, left to right, within the left panel's width.
+TEST_F(MainWindowTest, ManualAssignmentButtonsAreAsWideAsWritten) {
+    open_window();
+    QCoreApplication::processEvents();
+    const std::pair<const char*, int> buttons[] = {
+        {"set_manual_assignment", 10},
+        {"clear_all_assignments", 22},
+        {"update_assignments_display_manual", 12},
+        {"check_assignments", 12},
+    };
+    QWidget* viewport = find<QScrollArea>("left_scroll")->viewport();
+    int previous_right = -1;
+    for (const auto& [name, chars] : buttons) {
+        SCOPED_TRACE(name);
+        auto* button = find<QPushButton>(name);
+        ASSERT_NE(button, nullptr);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QStyle* style = button->style();
+        const int text_room = button->width() -
+                              style->pixelMetric(QStyle::PM_ButtonMargin, &option, button) -
+                              2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+        const int character = QFontMetrics(button->font()).horizontalAdvance(QLatin1Char('0'));
+        EXPECT_EQ(text_room / character, chars) << text_room << " pixels of text room";
+
+        const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+        // The panel scrolls up and down only: a button past its right edge is cut off.
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), viewport->rect().right()) << "cut off at the panel's edge";
+        EXPECT_GT(shown.left(), previous_right);
+        previous_right = shown.right();
     }
 }
 

@@ -4,7 +4,12 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "support/recording_ui.h"
 #include "support/shared_snapshot.h"
@@ -84,11 +89,37 @@ TEST_F(SettingsDialogTest, OpensWithConfiguredValuesAndFirstFiveIds) {
     EXPECT_EQ(fields.retry_count, "5");
     EXPECT_EQ(fields.base_year, "2025");
     EXPECT_EQ(d.stored_ids_shown(),
-              "COM3 → Старт (13)\nCOM7 → ID:11\nCOM4 → Device 1\nCOM5 → МФ14\nCOM6 → Финал (15)\n");
+              "COM3 → Старт (13)\nCOM7 → ID:11\nCOM4 → Device 1\nCOM5 → МФ14\nCOM6 → Финал (15)");
     EXPECT_EQ(d.windowTitle(), "⚙️ Настройки");
     EXPECT_EQ(d.size(), QSize(450, 450));
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
     EXPECT_TRUE(d.isModal());
+}
+
+// The box is five lines tall: five IDs fill it without a scroll bar, the fifth line whole,
+// whether five are stored or more (of which it lists the first five).
+TEST_F(SettingsDialogTest, FiveStoredIdsFitTheBoxWithoutAScrollBar) {
+    for (const std::size_t stored : {std::size_t{8}, std::size_t{5}}) {
+        SCOPED_TRACE(stored);
+        state.shared.write([&](SharedState& s) {
+            for (const char* port : {"COM8", "COM9", "COM10"}) {
+                if (s.actual_device_ids.size() > stored) s.actual_device_ids.erase(port);
+            }
+        });
+        ASSERT_EQ(shared_snapshot(state).actual_device_ids.size(), stored);
+        SettingsDialog& d = open_dialog();
+        QCoreApplication::processEvents();
+        auto* box = d.findChild<QPlainTextEdit*>("ids_text");
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << "the box can still be scrolled";
+        QTextCursor fifth(box->document()->findBlockByNumber(4));
+        fifth.movePosition(QTextCursor::EndOfBlock);
+        EXPECT_EQ(fifth.block().text(), "COM6 → Финал (15)");
+        EXPECT_TRUE(box->viewport()->rect().contains(box->cursorRect(fifth)));
+        d.reject();
+    }
 }
 
 TEST_F(SettingsDialogTest, FallbacksWhenConfigLacksTheKeys) {
