@@ -56,7 +56,7 @@ package: build
 # by the bootstrap), warnings as errors; the tests run under wine in a throwaway prefix.
 WINDOWS_BUILD ?= build-windows
 QT_MINGW ?= /opt/qt6-mingw
-WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEDRIKON_WERROR=ON
+WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DVEDRIKON_WERROR=ON
 
 windows:
 	@bash scripts/bootstrap.sh windows
