@@ -56,7 +56,11 @@ package: build
 # by the bootstrap), warnings as errors; the tests run under wine in a throwaway prefix.
 WINDOWS_BUILD ?= build-windows
 QT_MINGW ?= /opt/qt6-mingw
-WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DVEDRIKON_WERROR=ON
+# -O2, as Qt's own release builds: at -O3 mingw's GCC 12 reports std::optional members
+# moved inside libstdc++ (std::stable_sort of port records) as maybe-uninitialized, which
+# they are not. No debug information: the link of the test programs stays quick.
+WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+                 -DVEDRIKON_WERROR=ON
 
 windows:
 	@bash scripts/bootstrap.sh windows

@@ -28,8 +28,8 @@ ReplaceOutcome replace_file(const QString& from, const QString& to) {
     // The rename is an entry of the folder: until the folder is flushed too, a power cut
     // may bring back the previous file. A file system that cannot flush a folder (some
     // network ones) has nothing more to give: the file is replaced all the same.
-    const int folder =
-        ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         while (::fsync(folder) != 0 && errno == EINTR) {
         }
