@@ -36,7 +36,7 @@ find "$stage" -name '*.exe' -o -name '*.dll' | xargs "$triple-strip" --strip-unn
 # ---- exactly what it loads
 imports() { "$triple-objdump" -p "$1" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p'; }
 # Windows' own DLLs (and the API sets that stand for them).
-system_dll='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|winmm|ws2_32|imm32|dwmapi|uxtheme|setupapi|shlwapi|version|netapi32|userenv|wtsapi32|d3d9|d3d11|d3d12|dxgi|dwrite|d2d1|authz|crypt32|bcrypt|mpr|msvcrt|uiautomationcore|cfgmgr32|ntdll|shcore|wininet|winspool\.drv|netapi32|api-ms-win-.*)\.dll$'
+system_dll='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|winmm|ws2_32|imm32|dwmapi|uxtheme|setupapi|shlwapi|version|netapi32|userenv|wtsapi32|d3d9|d3d11|d3d12|dxgi|dwrite|d2d1|authz|crypt32|bcrypt|mpr|msvcrt|uiautomationcore|cfgmgr32|ntdll|shcore|wininet|winspool\.drv|api-ms-win-.*)\.dll$'
 status=0
 declare -A loaded=()
 while IFS= read -r file; do

@@ -9,10 +9,6 @@ namespace vedrikon {
 
 // What writing a file durably takes on this platform.
 
-// Text with its line breaks ("\n") as the platform writes them: CR LF on Windows, LF
-// elsewhere.
-QByteArray with_native_line_endings(const QByteArray& text);
-
 // Pushes what was written to the file onto the disk; the message of the failure otherwise.
 std::optional<QString> sync_to_disk(QFileDevice& file);
 

@@ -10,10 +10,6 @@
 
 namespace vedrikon {
 
-QByteArray with_native_line_endings(const QByteArray& text) {
-    return text;
-}
-
 std::optional<QString> sync_to_disk(QFileDevice& file) {
     if (!file.flush()) return file.errorString();
     while (::fsync(file.handle()) != 0) {

@@ -11,11 +11,6 @@
 
 namespace vedrikon {
 
-QByteArray with_native_line_endings(const QByteArray& text) {
-    QByteArray native = text;
-    return native.replace("\n", "\r\n");
-}
-
 std::optional<QString> sync_to_disk(QFileDevice& file) {
     if (!file.flush()) return file.errorString();
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));

@@ -12,12 +12,12 @@ namespace {
 // other file has; removed again unless it became the target.
 class SideFile {
   public:
-    explicit SideFile(const QString& target) {
+    SideFile(const QString& target, QIODevice::OpenMode mode) {
         for (int tries = 0; tries < 16; ++tries) {
             file_.setFileName(target +
                               QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
                                                             8, 16, QLatin1Char('0')));
-            if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+            if (file_.open(mode | QIODevice::WriteOnly | QIODevice::NewOnly)) return;
             if (file_.exists()) continue;  // a name taken: another try
             break;
         }
@@ -41,15 +41,15 @@ class SideFile {
 
 std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes,
                                              Sleeper& sleeper, FileKind kind) {
-    const QByteArray content = kind == FileKind::text ? with_native_line_endings(bytes) : bytes;
-    SideFile side(path);
+    // Text mode writes "\n" as CR LF on Windows and leaves it alone elsewhere.
+    SideFile side(path, kind == FileKind::text ? QIODevice::Text : QIODevice::NotOpen);
     QFile& file = side.file();
     if (!file.isOpen()) return file.errorString();
     // The file keeps the permissions it had (a new one: rw-r--r--).
     file.setPermissions(QFile::exists(path) ? QFile::permissions(path)
                                             : QFile::ReadOwner | QFile::WriteOwner |
                                                   QFile::ReadGroup | QFile::ReadOther);
-    if (file.write(content) != content.size()) return file.errorString();
+    if (file.write(bytes) != bytes.size()) return file.errorString();
     if (const auto failure = sync_to_disk(file)) return failure;
     file.close();  // Windows renames no file that is open
 
