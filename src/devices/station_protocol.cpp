@@ -1,7 +1,5 @@
 #include "devices/station_protocol.h"
 
-#include <QRegularExpression>
-
 namespace vedrikon {
 namespace {
 
@@ -40,20 +38,31 @@ bool is_white_space(char32_t c) {
     return (c >= 0x1C && c <= 0x1F) || QChar::isSpace(c);
 }
 
-std::optional<QString> capture(const QString& reply, const QString& token,
-                               const QRegularExpression& pattern) {
-    if (!reply.contains(token)) return std::nullopt;
-    const QRegularExpressionMatch match = pattern.match(reply);
-    if (!match.hasMatch()) return std::nullopt;
-    return match.captured(1);
-}
+// What may stand between a token and its number.
+enum class Gap { none, white_space };
 
-// Digits are ASCII only; \s is any Unicode white space. Compiled once, matched from any
-// thread (matching is const).
-const QRegularExpression time_sync_ok_pattern(QStringLiteral("TIME_SYNC_OK:([0-9]+):"));
-const QRegularExpression writer_ready_pattern(QStringLiteral("WRITER_READY:([0-9]+)"));
-const QRegularExpression device_id_pattern(QStringLiteral("Device ID:\\s*([0-9]+)"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
+// The ASCII digits of the first place where `token` is followed (after white space, when
+// the gap allows it) by at least one digit and, when given, by `terminator` right after
+// them, as the regular expression token\s*([0-9]+)terminator finds it. Written out by hand
+// rather than as a QRegularExpression because replies are parsed on worker threads, and
+// with mingw's thread-local storage the expression's per-thread JIT stack breaks those
+// threads' exit (a crash, or a process that never ends, on Windows).
+std::optional<QString> number_after(const QString& reply, const QString& token, Gap gap,
+                                    std::optional<QChar> terminator = std::nullopt) {
+    for (qsizetype at = reply.indexOf(token); at >= 0; at = reply.indexOf(token, at + 1)) {
+        qsizetype i = at + token.size();
+        if (gap == Gap::white_space) {
+            // QChar's white space is \s as PCRE reads it with Unicode properties.
+            while (i < reply.size() && reply[i].isSpace()) ++i;
+        }
+        const qsizetype first_digit = i;
+        while (i < reply.size() && reply[i] >= u'0' && reply[i] <= u'9') ++i;
+        if (i == first_digit) continue;
+        if (terminator && (i == reply.size() || reply[i] != *terminator)) continue;
+        return reply.mid(first_digit, i - first_digit);
+    }
+    return std::nullopt;
+}
 
 QString strip_leading_zeros(const QString& digits) {
     qsizetype first = 0;
@@ -126,15 +135,15 @@ void send_command(SerialLink& link, const QByteArray& command) {
 }
 
 std::optional<QString> match_time_sync_ok(const QString& reply) {
-    return capture(reply, token_time_sync_ok, time_sync_ok_pattern);
+    return number_after(reply, token_time_sync_ok, Gap::none, QLatin1Char(':'));
 }
 
 std::optional<QString> match_writer_ready(const QString& reply) {
-    return capture(reply, token_writer_ready, writer_ready_pattern);
+    return number_after(reply, token_writer_ready, Gap::none);
 }
 
 std::optional<QString> match_device_id(const QString& reply) {
-    return capture(reply, token_device_id, device_id_pattern);
+    return number_after(reply, token_device_id, Gap::white_space);
 }
 
 std::optional<int> parse_id(const QString& digits) {

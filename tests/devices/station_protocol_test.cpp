@@ -92,6 +92,16 @@ TEST(StationProtocol, PatternsTakeTheFirstMatch) {
     EXPECT_EQ(match_device_id("Device ID: \t 4"), QStringLiteral("4"));
     EXPECT_EQ(match_device_id("device id: 4"), std::nullopt);  // case-sensitive
     EXPECT_EQ(match_device_id("Device ID: none"), std::nullopt);
+    // A token without its number is passed over for a later one.
+    EXPECT_EQ(match_time_sync_ok("TIME_SYNC_OK:7 TIME_SYNC_OK:x TIME_SYNC_OK:9:"),
+              QStringLiteral("9"));
+    EXPECT_EQ(match_writer_ready("WRITER_READY:WRITER_READY:5"), QStringLiteral("5"));
+    EXPECT_EQ(match_device_id("Device ID:\nDevice ID: 6"), QStringLiteral("6"));
+    // White space is Unicode's (next line included); digits are ASCII only.
+    EXPECT_EQ(match_device_id(QStringLiteral(u"Device ID:\u00A0\u2003\u2028\u0085 8")),
+              QStringLiteral("8"));
+    EXPECT_EQ(match_device_id(QStringLiteral(u"Device ID: \u0663")), std::nullopt);
+    EXPECT_EQ(match_time_sync_ok(QStringLiteral(u"TIME_SYNC_OK:\uFF17:")), std::nullopt);
     EXPECT_EQ(parse_id("007"), 7);
     EXPECT_EQ(parse_id("99999999999999999999"), std::nullopt);
     EXPECT_TRUE(same_id("013", 13));
