@@ -52,6 +52,15 @@ QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
     if (!port_->open(QIODevice::ReadWrite)) {
         fail(QStringLiteral("could not open port %1: ").arg(name), true);
     }
+    raise_data_terminal_ready();
+}
+
+void QtSerialLink::raise_data_terminal_ready() {
+    // A station restarts and prints its banner when DTR rises. Linux raises it on every
+    // open by itself; Windows leaves it as the driver had it, so it is raised here on both.
+    // A device without modem lines (a pseudo-terminal) refuses: nothing to raise, and no
+    // error left behind for the exchange.
+    if (!port_->setDataTerminalReady(true)) port_->clearError();
 }
 
 QtSerialLink::~QtSerialLink() {

@@ -15,7 +15,8 @@ namespace vedrikon {
 // for the log.
 class QtSerialLink final : public SerialLink {
   public:
-    // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control.
+    // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control,
+    // DTR raised.
     QtSerialLink(const QString& name, const SerialSettings& settings);
     ~QtSerialLink() override;
 
@@ -29,6 +30,7 @@ class QtSerialLink final : public SerialLink {
     QSerialPort& port() { return *port_; }
 
   private:
+    void raise_data_terminal_ready();
     void pull_received();  // move what the system holds into the port's buffer
     void drain_writes(std::optional<std::chrono::milliseconds> limit);
     void check_error();  // throws for any error but a time-out, which it clears

@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 #include <thread>
 
+#include "devices/qt_serial_link.h"
 #include "devices/station_protocol.h"
 #include "support/qstring_printer.h"
 
@@ -69,6 +70,8 @@ TEST(QtSerialFacility, TalksToAPseudoTerminal) {
     ASSERT_FALSE(pty.path.isEmpty());
     QtSerialFacility facility;
     auto link = facility.open(pty.path, time_set_settings);
+    // A terminal has no DTR to raise: the refusal is no error of the link.
+    EXPECT_EQ(dynamic_cast<QtSerialLink&>(*link).port().error(), QSerialPort::NoError);
 
     EXPECT_EQ(link->bytes_waiting(), 0);
     pty.send("junk before the discard");
