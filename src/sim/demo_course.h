@@ -23,6 +23,8 @@ struct CourseOptions {
     // List station 14's port as "СОМ7" written with Cyrillic С, О, М instead of "COM7".
     bool cyrillic_port = true;
     std::vector<ExternalPort> external_ports;
+    // How the stations are reached: pseudo-terminals where the system has them.
+    StationTransport transport = native_station_transport();
 
     // The full course: the thirteen writers, all healthy.
     static CourseOptions full();
@@ -33,8 +35,7 @@ struct CourseOptions {
 // The thirteen writer IDs: 13, 1-10, 14, 15.
 std::vector<int> course_station_ids();
 
-// A course of simulated stations, each on its own pseudo-terminal, and the facility that
-// lists them. Ports get Windows-style names in a listing order unrelated to the IDs
+// A course of simulated stations, each on its own line, and the facility that lists them. Ports get Windows-style names in a listing order unrelated to the IDs
 // (COM12 holds the start, COM3 station 7, COM10 station 1, ...), and USB fields of the
 // adapters such stations carry: FTDI FT232R, CH340 (no serial number) and Arduino Uno
 // boards (20-character serial numbers). External ports are listed after the stations.

@@ -1,18 +1,13 @@
 // vedrikon-demo: the application on a course of simulated stations.
 
-#include <pthread.h>
-
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <csignal>
 #include <cstdio>
 #include <exception>
-#include <thread>
 
 #include "app/application.h"
 #include "sim/demo_course.h"
 #include "sim/demo_options.h"
+#include "sim/stop_signals.h"
 
 namespace {
 
@@ -20,39 +15,6 @@ void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
 }
-
-// Ctrl+C, a closed terminal or a kill end the event loop (status 128 + signal) and the
-// stations are shut down as after the window closes, so no terminal or lock file stays.
-// The signals are blocked in every thread and taken by one waiting thread instead.
-class SignalQuitter {
-  public:
-    SignalQuitter() {
-        sigemptyset(&signals_);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&signals_, signal);
-        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-        waiter_ = std::thread([this] {
-            for (;;) {
-                int signal = 0;
-                if (sigwait(&signals_, &signal) != 0 || signal == SIGUSR1) return;
-                // exit(), not quit(): quit() would ask the window, whose close question
-                // nobody at a terminal that sent a signal is there to answer.
-                if (QCoreApplication* app = QCoreApplication::instance()) {
-                    QMetaObject::invokeMethod(
-                        app, [signal] { QCoreApplication::exit(128 + signal); },
-                        Qt::QueuedConnection);
-                }
-            }
-        });
-    }
-    ~SignalQuitter() {
-        pthread_kill(waiter_.native_handle(), SIGUSR1);
-        waiter_.join();
-    }
-
-  private:
-    sigset_t signals_;
-    std::thread waiter_;
-};
 
 }  // namespace
 
@@ -75,7 +37,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    SignalQuitter quitter;
+    const StopSignals stop_signals;
     std::unique_ptr<DemoCourse> course;
     try {
         course = std::make_unique<DemoCourse>(options.course);

@@ -92,6 +92,9 @@ DemoOptions parse_demo_options(const QStringList& arguments) {
         } else if (option == QStringLiteral("--cyrillic-port")) {
             if (value) throw DemoUsageError(QStringLiteral("--cyrillic-port takes no value"));
             cyrillic_port = true;
+        } else if (option == QStringLiteral("--in-process")) {
+            if (value) throw DemoUsageError(QStringLiteral("--in-process takes no value"));
+            options.course.transport = StationTransport::in_process;
         } else if (option == QStringLiteral("--stations")) {
             options.course.stations = parse_stations(take_value());
         } else if (option == QStringLiteral("--fault")) {
@@ -119,11 +122,14 @@ DemoOptions parse_demo_options(const QStringList& arguments) {
 QString demo_usage(const QString& program) {
     return QStringLiteral(
                "Usage: %1 [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]... [--cyrillic-port]\n"
+               "          [--in-process]\n"
                "\n"
-               "Runs Vedrikon on a simulated course of RFID writer stations, each on its own\n"
-               "pseudo-terminal, listed as Windows-style serial ports. The stations run until\n"
-               "the window closes. Working folders (data, logs, exports, instructions) are made\n"
-               "in the current directory, as by the program itself.\n"
+               "Runs Vedrikon on a simulated course of RFID writer stations, listed as\n"
+               "Windows-style serial ports. Each station sits on its own pseudo-terminal, opened\n"
+               "by the real serial port code; where the system has none (Windows), or with\n"
+               "--in-process, on a cable simulated inside the program. The stations\n"
+               "run until the window closes. Working folders (data, logs, exports, instructions)\n"
+               "are made in the current directory, as by the program itself.\n"
                "\n"
                "  --stations LIST   station IDs, comma separated, or \"none\"\n"
                "                    (default: 13,1,2,3,4,5,6,7,8,9,10,14,15)\n"
@@ -141,6 +147,8 @@ QString demo_usage(const QString& program) {
                "                    under that name and distribution cannot assign it)\n"
                "  --port NAME=PATH  also list an existing serial device or pseudo-terminal\n"
                "                    (e.g. one made by socat) under NAME; repeatable\n"
+               "  --in-process      simulate every station's cable inside the program, as on\n"
+               "                    Windows, instead of on pseudo-terminals\n"
                "  --help            show this text and exit\n"
                "\n"
                "Example: %1 --stations 13,1,2,15 --fault 2:silent --port COM20=/dev/ttyUSB0\n")

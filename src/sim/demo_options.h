@@ -30,6 +30,7 @@ struct DemoOptions {
 //   --port NAME=PATH  list an existing serial device or terminal under NAME, repeatable
 //   --cyrillic-port   list station 14's port with Cyrillic look-alike letters (off: the
 //                     demo's whole operator path then assigns all thirteen stations)
+//   --in-process      the stations' cables inside the program (Windows has no other way)
 //   --help
 // Each option also takes the form --option=VALUE. Throws DemoUsageError.
 DemoOptions parse_demo_options(const QStringList& arguments);

@@ -9,10 +9,14 @@ SimulatedFacility::SimulatedFacility(SerialFacility& opener) : opener_(opener) {
 
 SimulatedFacility::SimulatedFacility() : opener_(qt_) {}
 
-void SimulatedFacility::add_port(const PortInfo& info, const QString& path,
-                                 const SimulatedStation* station) {
+void SimulatedFacility::add_port(const PortInfo& info, const QString& path) {
     std::lock_guard lock(mutex_);
-    ports_.push_back(Port{info, path, station});
+    ports_.push_back(Port{info, path, nullptr});
+}
+
+void SimulatedFacility::add_port(const PortInfo& info, const SimulatedStation& station) {
+    std::lock_guard lock(mutex_);
+    ports_.push_back(Port{info, station.path(), &station});
 }
 
 std::vector<PortInfo> SimulatedFacility::list_ports() {
@@ -45,13 +49,15 @@ QString SimulatedFacility::path_of(const QString& name) const {
 std::unique_ptr<SerialLink> SimulatedFacility::open(const QString& name,
                                                     const SerialSettings& settings) {
     QString path;
+    const SimulatedStation* station = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const Port* port = find(name);
-        // An unplugged station's terminal is gone (and its number may be given to a new
-        // terminal): the name is opened as it stands and fails as a missing port does.
-        if (port && !(port->station && port->station->unplugged())) path = port->path;
+        if (const Port* port = find(name)) {
+            path = port->path;
+            station = port->station;
+        }
     }
+    if (station) return station->connect(name, settings, opener_);
     return opener_.open(path.isEmpty() ? name : path, settings);
 }
 

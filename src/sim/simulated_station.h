@@ -9,32 +9,41 @@
 
 #include "sim/station_clock.h"
 #include "sim/station_config.h"
+#include "sim/station_line.h"
 
 class QThread;
 
 namespace vedrikon::sim {
 
-// A station on a Linux pseudo-terminal. The tool opens the terminal's slave side (`path`)
-// as a serial port; the station, on its own thread, holds the master side and behaves as
-// the firmware does: it notices the port being opened (the master stops reporting a
-// hang-up), sends its banner after `banner_delay`, and answers commands. What it sends
-// while nobody has the port open is dropped, as a USB serial adapter drops it.
+// A station at the end of its line (a pseudo-terminal, or a cable inside this program).
+// On its own thread it behaves as the firmware does: it notices the port being opened,
+// sends its banner after `banner_delay`, and answers commands. What it sends while nobody
+// has the port open is dropped, as a USB serial adapter drops it.
 //
 // Construction starts the thread; stop() (or destruction) ends it and closes everything:
-// no descriptor, thread or lock file stays behind. Throws std::runtime_error when no
-// pseudo-terminal can be had.
+// no descriptor, thread or lock file stays behind. Throws std::runtime_error when the line
+// cannot be had (no pseudo-terminal) or a busy station cannot take its port.
 class SimulatedStation {
   public:
-    explicit SimulatedStation(const StationConfig& config);
+    explicit SimulatedStation(const StationConfig& config,
+                              StationTransport transport = native_station_transport());
     ~SimulatedStation();
     SimulatedStation(const SimulatedStation&) = delete;
     SimulatedStation& operator=(const SimulatedStation&) = delete;
 
+    // Ends the station and closes its line; call it once nobody opens the port any more.
     void stop();
 
     const StationConfig& config() const { return config_; }
+    StationTransport transport() const { return transport_; }
+    // Where the computer reaches the station: a terminal's path, or a note that the cable
+    // is inside the program.
     QString path() const { return path_; }
-    // An unplugging station that has gone: its terminal no longer exists.
+    // Opens the computer's side of the station's port, listed as `name`; `opener` opens
+    // device paths. Throws SerialError as a real port does.
+    std::unique_ptr<SerialLink> connect(const QString& name, const SerialSettings& settings,
+                                        SerialFacility& opener) const;
+    // An unplugging station that has gone: its port no longer exists.
     bool unplugged() const { return unplugged_; }
     // How many times the port was seen opened.
     int opens() const { return opens_; }
@@ -46,7 +55,8 @@ class SimulatedStation {
     // (positive: the station is ahead). Its second began when the last byte of the
     // time-set command arrived. A pseudo-terminal passes bytes on at once, where a serial
     // line takes their transmission time, so a command timed for the line arrives early
-    // here and the station reads about that lead ahead (some 30 ms at 9600 baud).
+    // there and the station reads about that lead ahead (some 30 ms at 9600 baud); the
+    // in-process cable keeps the line's time.
     std::optional<double> clock_offset_ms() const;
 
   private:
@@ -54,8 +64,9 @@ class SimulatedStation {
     void run();
 
     StationConfig config_;
+    StationTransport transport_;
+    std::unique_ptr<StationLine> line_;
     QString path_;
-    int master_fd_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> unplugged_{false};
     std::atomic<int> opens_{0};

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "seams/local_zone.h"
+
 namespace vedrikon::sim {
 
 namespace {
@@ -20,8 +22,7 @@ double local_seconds_of_day(TimePoint now) {
     const auto since_epoch = now.time_since_epoch();
     const auto whole = std::chrono::floor<std::chrono::seconds>(since_epoch);
     const std::time_t t = static_cast<std::time_t>(whole.count());
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = system_zone().local_time(t);
     const double fraction = std::chrono::duration<double>(since_epoch - whole).count();
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }

@@ -1,8 +1,9 @@
 // The operator's whole path through the real main window, offscreen, over the simulated
-// course: thirteen stations on pseudo-terminals, the real Qt serial code, the real clock and
-// the real waits (a run takes about a minute and a half). Scan, identify, distribute, sync
-// all, export the results log as text and as PDF; then the stored files and the stations'
-// clocks are checked.
+// course of this platform: thirteen stations on pseudo-terminals through the real Qt serial
+// code (Linux), or on the in-process cable (Windows); the real clock and the real waits.
+// Scan, identify, distribute, sync all, update every station's time, test the connections,
+// export the results log as text and as PDF; then the stored files, the stations' clocks
+// and the bytes each station received are checked.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -33,7 +34,21 @@
 namespace vedrikon::testing {
 namespace {
 
-constexpr double clock_tolerance_ms = station_clock_tolerance_ms;
+// How far a station's clock may be from the computer's on the course's kind of line.
+double clock_tolerance_ms(const sim::DemoCourse& course) {
+    return course.stations().front()->transport() == sim::StationTransport::in_process
+               ? in_process_clock_tolerance_ms
+               : station_clock_tolerance_ms;
+}
+
+// The time-set commands among the bytes a station received, in order.
+QStringList time_set_commands(const QByteArray& received) {
+    QStringList commands;
+    for (const QByteArray& line : received.split('\n')) {
+        if (line.startsWith("SET_TIME:")) commands << QString::fromLatin1(line.trimmed());
+    }
+    return commands;
+}
 
 const QString finished_status = QStringLiteral("Статус: Синхронизацията завърши");
 
@@ -116,10 +131,27 @@ class DemoCourseWindowTest : public ::testing::Test {
         return entry_lines(read_text(text_path));
     }
     QString pdf_path() const { return QDir(folder.path()).filePath("exports/run.pdf"); }
-    QString pdf_text() const {
+    // Every station's clock follows the computer's, but those of `except`.
+    void expect_clocks_follow_the_computer(std::initializer_list<int> except = {}) const {
+        for (const int id : sim::course_station_ids()) {
+            if (std::find(except.begin(), except.end(), id) != except.end()) continue;
+            const auto offset_ms = course->station(id)->clock_offset_ms();
+            ASSERT_TRUE(offset_ms) << id;
+            EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms(*course))
+                << id << ": " << *offset_ms << " ms";
+        }
+    }
+    // The PDF's text through poppler's pdftotext, or nothing where the test cannot run it
+    // (a Windows build under wine cannot start the host's tools): then only the file's
+    // kind is checked.
+    std::optional<QString> pdf_text() const {
+        QFile pdf(pdf_path());
+        EXPECT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5) == "%PDF-");
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"), {pdf_path(), QStringLiteral("-")});
-        if (!pdftotext.waitForFinished(60000)) return {};
+        if (!pdftotext.waitForStarted(10000)) return std::nullopt;
+        EXPECT_TRUE(pdftotext.waitForFinished(60000));
         return QString::fromUtf8(pdftotext.readAllStandardOutput());
     }
 
@@ -131,7 +163,7 @@ class DemoCourseWindowTest : public ::testing::Test {
     std::unique_ptr<VedrikonRealTime> window;
 };
 
-TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
+TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedUpdatedTestedAndReported) {
     clock_state.answer = {ClockSync::unsynchronised, std::nullopt};
     open(full_course());
     click("scan_ports");
@@ -139,14 +171,34 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
     click("distribute_devices");
     click("start_sync_all");
     ASSERT_TRUE(wait_for_sync_end(600000)) << window->results_content().toStdString();
+
+    expect_clocks_follow_the_computer();
+
+    // The bulk update and the connection test hold the window until they end. The bulk
+    // update sends each station the second its own command arrives at, so after a minute
+    // and a half of it the last station is no further off than the first.
+    click("update_all_devices_time");
+    expect_clocks_follow_the_computer();
+    click("test_connections");
     const QStringList lines = export_both();
 
-    // Every station's clock now follows the computer's.
+    // Each station received two time-sets (sync all's and the update's), for its own ID.
     for (const int id : sim::course_station_ids()) {
-        const auto offset_ms = course->station(id)->clock_offset_ms();
-        ASSERT_TRUE(offset_ms) << id;
-        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id << ": " << *offset_ms << " ms";
+        const QStringList commands = time_set_commands(course->station(id)->received());
+        ASSERT_EQ(commands.size(), 2) << id << ": " << commands.join(' ').toStdString();
+        for (const QString& command : commands)
+            EXPECT_EQ(command.section(QLatin1Char(':'), 2, 2), QString::number(id)) << command.toStdString();
     }
+    EXPECT_TRUE(lines.contains(QStringLiteral("📊 РЕЗУЛТАТ: Успешно обновени: 13, Неуспешни: 0")));
+    EXPECT_EQ(lines.filter(QStringLiteral("   ✅ Успешно обновено")).size(), 13);
+    // The connection test: every station answered its status request.
+    EXPECT_TRUE(lines.contains(QStringLiteral("📊 РЕЗУЛТАТИ ОТ ТЕСТА: 13/13 работят")));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("   ✅ Отговор: STATUS:OK ID:\\d+ "
+                                                             "TIME:\\d\\d:\\d\\d:\\d\\d EPOCH=1")))
+                  .size(),
+              13);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("status_label"))->text(),
+              QStringLiteral("Статус: Всички връзки работят"));
 
     // Under the computer's start time: that the stations get an untrusted time.
     const auto start_time = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
@@ -160,10 +212,12 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
             "⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — "
             "станциите ще получат неговото време"));
 
-    // One success per station, in route order.
+    // One success per station, in route order: sync all's, then the bulk update's.
     QStringList expected_rows;
-    for (const int id : {13, 1, 2, 3, 4, 5, 14, 6, 7, 8, 9, 10, 15})
-        expected_rows << QStringLiteral("%1|SUCCESS").arg(id);
+    for (int run = 0; run < 2; ++run) {
+        for (const int id : {13, 1, 2, 3, 4, 5, 14, 6, 7, 8, 9, 10, 15})
+            expected_rows << QStringLiteral("%1|SUCCESS").arg(id);
+    }
     EXPECT_EQ(sync_log_rows(), expected_rows);
 
     // The learned IDs are kept for the next session.
@@ -190,12 +244,13 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedAndReported) {
                   QStringLiteral("   • PDF: exports/"),
               }));
     EXPECT_EQ(lines.filter(QStringLiteral("✅ УСПЕШНА СИНХРОНИЗАЦИЯ!")).size(), 13);
-    EXPECT_TRUE(lines.filter(QStringLiteral("❌ ГРЕШКА")).isEmpty());
+    EXPECT_TRUE(lines.filter(QStringLiteral("❌")).isEmpty());
 
-    ASSERT_TRUE(QFile::exists(pdf_path()));
-    const QString pdf = pdf_text();
-    EXPECT_TRUE(pdf.contains(QStringLiteral("ОБОБЩЕНИЕ НА СИНХРОНИЗАЦИЯТА"))) << pdf.toStdString();
-    EXPECT_TRUE(pdf.contains(QStringLiteral("ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО")));
+    if (const auto pdf = pdf_text()) {
+        EXPECT_TRUE(pdf->contains(QStringLiteral("ОБОБЩЕНИЕ НА СИНХРОНИЗАЦИЯТА")))
+            << pdf->toStdString();
+        EXPECT_TRUE(pdf->contains(QStringLiteral("ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО")));
+    }
 }
 
 // The IDs were learned in an earlier session; today three stations misbehave: one is
@@ -228,12 +283,7 @@ TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) 
         expected_rows << QStringLiteral("%1|%2").arg(id).arg(faulty ? "ERROR" : "SUCCESS");
     }
     EXPECT_EQ(sync_log_rows(), expected_rows);
-    for (const int id : sim::course_station_ids()) {
-        if (id == 2 || id == 6 || id == 10) continue;
-        const auto offset_ms = course->station(id)->clock_offset_ms();
-        ASSERT_TRUE(offset_ms) << id;
-        EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms) << id << ": " << *offset_ms << " ms";
-    }
+    expect_clocks_follow_the_computer({2, 6, 10});
 
     EXPECT_EQ(block_from(lines, QStringLiteral("Успешно синхронизирани устройства: 10"), 13),
               (QStringList{
@@ -255,9 +305,9 @@ TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) 
     EXPECT_EQ(lines.filter(QStringLiteral("✅ УСПЕШНА СИНХРОНИЗАЦИЯ!")).size(), 10);
     EXPECT_EQ(lines.filter(QStringLiteral("   ❌ ГРЕШКА: ")).size(), 3);
     EXPECT_TRUE(lines.filter(QStringLiteral("🎉")).isEmpty());
-    ASSERT_TRUE(QFile::exists(pdf_path()));
-    const QString pdf = pdf_text();
-    EXPECT_TRUE(pdf.contains(QStringLiteral("Неуспешни устройства: 3"))) << pdf.toStdString();
+    if (const auto pdf = pdf_text()) {
+        EXPECT_TRUE(pdf->contains(QStringLiteral("Неуспешни устройства: 3"))) << pdf->toStdString();
+    }
 }
 
 }  // namespace

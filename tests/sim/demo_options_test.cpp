@@ -40,12 +40,16 @@ TEST(DemoOptions, ReadsStationsFaultsAndPorts) {
     // The demo lists plain Latin names unless asked for the driver's look-alike letters.
     EXPECT_FALSE(defaults.course.cyrillic_port);
     EXPECT_TRUE(parse_demo_options({"--cyrillic-port"}).course.cyrillic_port);
+    // The platform's own lines unless asked for the cable inside the program.
+    EXPECT_EQ(defaults.course.transport, native_station_transport());
+    EXPECT_EQ(parse_demo_options({"--in-process"}).course.transport, StationTransport::in_process);
 }
 
 TEST(DemoOptions, RefusesWhatItCannotRun) {
     const std::vector<QStringList> bad = {
         {"--frobnicate"},
         {"--cyrillic-port=yes"},
+        {"--in-process=yes"},
         {"-x"},
         {"COM3"},
         {"--stations"},
