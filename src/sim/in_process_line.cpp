@@ -110,9 +110,7 @@ class InProcessLink final : public SerialLink {
     void flush() override {
         std::unique_lock lock(cable_->mutex);
         check_open();
-        // A wait on the cable rather than a sleep of the thread: with mingw's threads, a
-        // sleep on a thread Qt started leaves state behind that can hang the process's
-        // exit under wine.
+        // A wait on the cable, so that pulling it ends the wait at once.
         const TimePoint sent = cable_->line_free_at;
         while (SystemTime::now() < sent && !cable_->unplugged) cable_->changed.wait_until(lock, sent);
         check_open();
