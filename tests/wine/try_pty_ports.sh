@@ -80,10 +80,12 @@ failures=0
 for mode in loop wait; do
     set +e
     COMM_EVENT_BRIDGE=comm_event_bridge.dll LD_PRELOAD=$shim timeout 600 \
-        wine ./qt_pty_probe.exe "$exchanges" "$mode" "${names[@]}" 2>"$build/probe-$mode.err"
-    status=$?
+        wine ./qt_pty_probe.exe "$exchanges" "$mode" "${names[@]}" 2>"$build/probe-$mode.err" \
+        | tee "$build/probe-$mode.out"
+    status=${PIPESTATUS[0]}
     set -e
-    if [ "$status" != 0 ]; then
+    # Its own last line as well as its status: a program killed from outside can end with 0.
+    if [ "$status" != 0 ] || ! tail -n 1 "$build/probe-$mode.out" | grep -q " PASS ${#names[@]} port(s)"; then
         echo "qt_pty_probe ($mode) ended with status $status; its errors: $build/probe-$mode.err"
         failures=$((failures + 1))
     fi
