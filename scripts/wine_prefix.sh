@@ -32,3 +32,20 @@ cp /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$fonts/" 2>/dev/n
 # would keep that program's output pipe open (and ctest waiting on it) until they end.
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null
+# Serial ports: `wine_serial_ports COM3=/dev/pts/4 COM12=/dev/pts/5 ...` registers each device
+# as that port, then restarts the prefix's server (with its services, warmed up as above):
+# wine reads the ports only when it starts. Never a real serial device of the machine: on a
+# silent line wine keeps a program's thread waiting for comm events.
+wine_serial_ports() {
+    local pair tries=0
+    for pair in "$@"; do
+        wine reg add 'HKLM\Software\Wine\Ports' /v "${pair%%=*}" /d "${pair#*=}" /f >/dev/null 2>&1
+    done
+    wineserver -k 2>/dev/null || true
+    until wineserver -p 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 50 ]; then echo "wine_serial_ports: wineserver did not restart" >&2; return 1; fi
+        sleep 0.1
+    done
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
