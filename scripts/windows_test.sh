@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The tests of the Windows build, run under wine in a throwaway prefix:
 #   windows_test.sh BUILD_FOLDER JOBS
-# Unit and thread tests, the window's included (Qt's offscreen platform, which ctest sets).
-# Not here: the pseudo-terminal courses and the X11 title test, which Windows does not have.
+# Unit and thread tests, the window's included (Qt's offscreen platform, which ctest sets),
+# the in-process cable of the simulated stations, and the operator's whole path over the
+# simulated course. Not here: the pseudo-terminal courses and the X11 title test, which
+# Windows does not have.
 set -euo pipefail
 build=$1
 jobs=${2:-2}
@@ -11,4 +13,4 @@ here=$(cd "$(dirname "$0")" && pwd)
 unset DISPLAY WAYLAND_DISPLAY  # headless: Qt's offscreen platform
 source "$here/wine_prefix.sh"
 cd "$build"
-ctest --output-on-failure -j "$jobs" -L 'unit|threads'
+ctest --output-on-failure -j "$jobs" -L 'unit|threads|sim|e2e'

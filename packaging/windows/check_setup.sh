@@ -3,8 +3,9 @@
 #   check_setup.sh SETUP.exe OUTPUT_FOLDER
 # It installs silently; the installed program, started in Documents\Vedrikon as the
 # Start-menu entry starts it, shows its window with its title as written and writes its
-# files there with CR LF line ends; the uninstaller removes the program and leaves the
-# operator's files. A screenshot and the program's console lines stay in OUTPUT_FOLDER.
+# files there with CR LF line ends; so does the demo in Documents\Vedrikon\demo; the
+# uninstaller removes the programs and leaves the operator's files. Screenshots and the
+# programs' console lines stay in OUTPUT_FOLDER.
 set -euo pipefail
 setup=$1
 out=$2
@@ -38,11 +39,22 @@ check 'perl -0ne '"'"'exit(/\r\n/ && !/(^|[^\r])\n/ ? 0 : 1)'"'"' "$documents/Ve
     "every line of data\\config.json ends in CR LF"
 check '[ -s "$documents/Vedrikon/data/rfid_database.db" ]' "the program made its database"
 
+# The demo as its Start-menu entry starts it: the window over the simulated course, its
+# files in a folder of its own.
+check 'find "$drive_c" -name "Ведрикон (демонстрация).lnk" | grep -q .' "the Start menu has the demo"
+demo_title=$(cd "$documents/Vedrikon/demo" &&
+             bash "$here/first_start.sh" "$program/vedrikon-demo.exe" "$out/demo-start.png" \
+                 2>"$out/demo-start.log")
+wineserver -p
+check '[ "$demo_title" = "🔧 Ведрикон v3.0 (Реално време)" ]' "the demo's window is up (its title read: $demo_title)"
+check 'grep -Eq "COM12 +station 13" "$out/demo-start.log"' "the demo printed its simulated course"
+check '[ -s "$documents/Vedrikon/demo/data/config.json" ]' "the demo keeps its own data\\config.json"
+
 wine "$program/uninstall.exe" /S
 # The uninstaller copies itself away and runs from there: give it its moment.
 for _ in $(seq 1 60); do [ -e "$program/vedrikon.exe" ] || break; sleep 0.5; done
-check '[ ! -e "$program/vedrikon.exe" ] && [ ! -e "$program/Qt6Core.dll" ]' \
-    "the uninstaller removed the program"
-check '! find "$drive_c" -name "Ведрикон.lnk" | grep -q .' "the uninstaller removed the Start-menu entry"
+check '[ ! -e "$program/vedrikon.exe" ] && [ ! -e "$program/vedrikon-demo.exe" ] && [ ! -e "$program/Qt6Core.dll" ]' \
+    "the uninstaller removed the programs"
+check '! find "$drive_c" -name "Ведрикон*.lnk" | grep -q .' "the uninstaller removed the Start-menu entries"
 check '[ -s "$documents/Vedrikon/data/config.json" ]' "the operator's files stay after uninstalling"
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Windows packages of a Windows build, checked under wine:
 #   make_package.sh BUILD_FOLDER [QT_MINGW]
-# BUILD_FOLDER/package/vedrikon/                 the program and exactly what it loads
+# BUILD_FOLDER/package/vedrikon/                 the program, its demo on a simulated course,
+#                                                and exactly what they load
 # BUILD_FOLDER/package/vedrikon-V-windows-x64.zip   that folder, zipped
 # BUILD_FOLDER/package/vedrikon-V-setup.exe         the setup program (NSIS)
 # Checks: every DLL a packaged file imports is in the folder or is Windows' own, and every
 # DLL in the folder is loaded by something; the setup installs silently, the installed
 # program starts in Documents\Vedrikon and writes its files there with CR LF line ends,
-# and the uninstaller removes the program and leaves those files (check_setup.sh).
+# the demo starts in a folder of its own, and the uninstaller removes the programs and
+# leaves those files (check_setup.sh).
 
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -21,7 +23,7 @@ rm -rf "$out"
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 
 # ---- the folder
-install -m 644 "$build/vedrikon.exe" "$stage/"
+install -m 644 "$build/vedrikon.exe" "$build/vedrikon-demo.exe" "$stage/"
 for dll in Qt6Core Qt6Gui Qt6Widgets Qt6SerialPort sqlite3 libstdc++-6 libgcc_s_seh-1 \
            libwinpthread-1; do
     install -m 644 "$QT_MINGW/bin/$dll.dll" "$stage/"

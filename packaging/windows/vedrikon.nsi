@@ -1,7 +1,8 @@
 ; The setup program for Windows: the program in Program Files, a Start-menu entry that
 ; starts it in the user's Documents\Vedrikon (where it keeps data\, exports\ and the
-; rest, as the Linux menu entry does in ~/Vedrikon), and an uninstaller that removes the
-; program and leaves the working folder with the operator's data.
+; rest, as the Linux menu entry does in ~/Vedrikon), one for its demo on a simulated
+; course (in Documents\Vedrikon\demo), and an uninstaller that removes the programs and
+; leaves the working folders with the operator's data.
 ;   makensis -DVERSION=3.0 -DSTAGE=<folder with vedrikon.exe> -DOUTFILE=<setup.exe> vedrikon.nsi
 Unicode true
 ; The 64-bit stub: the program is 64-bit, and the 32-bit stub needs a 32-bit Windows layer.
@@ -38,6 +39,12 @@ Section "Vedrikon"
   CreateDirectory "$DOCUMENTS\${PRODUCT}"
   SetOutPath "$DOCUMENTS\${PRODUCT}"
   CreateShortCut "$SMPROGRAMS\Ведрикон.lnk" "$INSTDIR\vedrikon.exe" "" "$INSTDIR\vedrikon.exe" 0
+  ; The demo, to try the tool on a simulated course before race day, keeps its files in a
+  ; folder of its own, apart from the race's.
+  CreateDirectory "$DOCUMENTS\${PRODUCT}\demo"
+  SetOutPath "$DOCUMENTS\${PRODUCT}\demo"
+  CreateShortCut "$SMPROGRAMS\Ведрикон (демонстрация).lnk" "$INSTDIR\vedrikon-demo.exe" "" \
+      "$INSTDIR\vedrikon-demo.exe" 0
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Ведрикон (Vedrikon)"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -52,9 +59,11 @@ SectionEnd
 
 Section "Uninstall"
   Delete "$SMPROGRAMS\Ведрикон.lnk"
+  Delete "$SMPROGRAMS\Ведрикон (демонстрация).lnk"
   ; Only what the setup put there (never a folder the operator chose, whole): the
   ; operator's files in Documents\Vedrikon stay.
   Delete "$INSTDIR\vedrikon.exe"
+  Delete "$INSTDIR\vedrikon-demo.exe"
   Delete "$INSTDIR\*.dll"
   Delete "$INSTDIR\qt.conf"
   RMDir /r "$INSTDIR\platforms"

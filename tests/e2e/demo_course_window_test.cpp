@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -61,9 +63,11 @@ QStringList sync_log_rows() {
     return rows;
 }
 
+// A text file as the platform reads text (CR LF is a line end on Windows).
 QString read_text(const QString& path) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll())
+                                                            : QString();
 }
 
 // The lines of an exported log without their time stamps, blank lines left out.
@@ -132,14 +136,20 @@ class DemoCourseWindowTest : public ::testing::Test {
     }
     QString pdf_path() const { return QDir(folder.path()).filePath("exports/run.pdf"); }
     // Every station's clock follows the computer's, but those of `except`.
+    // The spread is printed for the log: how close the course came, not only that it did.
     void expect_clocks_follow_the_computer(std::initializer_list<int> except = {}) const {
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -lowest;
         for (const int id : sim::course_station_ids()) {
             if (std::find(except.begin(), except.end(), id) != except.end()) continue;
             const auto offset_ms = course->station(id)->clock_offset_ms();
             ASSERT_TRUE(offset_ms) << id;
             EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms(*course))
                 << id << ": " << *offset_ms << " ms";
+            lowest = std::min(lowest, *offset_ms);
+            highest = std::max(highest, *offset_ms);
         }
+        std::printf("station clocks: %+.1f to %+.1f ms from the computer's\n", lowest, highest);
     }
     // The PDF's text through poppler's pdftotext, or nothing where the test cannot run it
     // (a Windows build under wine cannot start the host's tools): then only the file's
