@@ -117,8 +117,7 @@ void DemoCourse::build(const CourseOptions& options) {
 
     try {
         for (std::size_t i = 0; i < placed.size(); ++i) {
-            auto station =
-                std::make_unique<SimulatedStation>(*placed[i].second, options.transport);
+            auto station = std::make_unique<SimulatedStation>(*placed[i].second, options.transport);
             facility_->add_port(usb_fields(placed[i].first, i), *station);
             port_names_.push_back(placed[i].first);
             stations_.push_back(std::move(station));

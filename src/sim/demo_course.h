@@ -35,11 +35,11 @@ struct CourseOptions {
 // The thirteen writer IDs: 13, 1-10, 14, 15.
 std::vector<int> course_station_ids();
 
-// A course of simulated stations, each on its own line, and the facility that lists them. Ports get Windows-style names in a listing order unrelated to the IDs
-// (COM12 holds the start, COM3 station 7, COM10 station 1, ...), and USB fields of the
-// adapters such stations carry: FTDI FT232R, CH340 (no serial number) and Arduino Uno
-// boards (20-character serial numbers). External ports are listed after the stations.
-// Destruction stops every station.
+// A course of simulated stations, each on its own line, and the facility that lists them. Ports get
+// Windows-style names in a listing order unrelated to the IDs (COM12 holds the start, COM3 station
+// 7, COM10 station 1, ...), and USB fields of the adapters such stations carry: FTDI FT232R, CH340
+// (no serial number) and Arduino Uno boards (20-character serial numbers). External ports are
+// listed after the stations. Destruction stops every station.
 class DemoCourse {
   public:
     explicit DemoCourse(const CourseOptions& options = CourseOptions::full());

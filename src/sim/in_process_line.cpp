@@ -16,9 +16,9 @@ using SystemTime = std::chrono::system_clock;
 // The texts of the system's own errors, as Qt words them on Windows, where this cable
 // stands in for a port most.
 SerialError refused(const QString& name) {
-    return SerialError(SerialErrorKind::busy_or_denied,
-                       QStringLiteral("could not open port %1: Access is denied. (PermissionError)")
-                           .arg(name));
+    return SerialError(
+        SerialErrorKind::busy_or_denied,
+        QStringLiteral("could not open port %1: Access is denied. (PermissionError)").arg(name));
 }
 SerialError not_found(const QString& name) {
     return SerialError(
@@ -28,8 +28,9 @@ SerialError not_found(const QString& name) {
             .arg(name));
 }
 SerialError removed() {
-    return SerialError(SerialErrorKind::other,
-                       QStringLiteral("The device does not recognize the command. (ResourceError)"));
+    return SerialError(
+        SerialErrorKind::other,
+        QStringLiteral("The device does not recognize the command. (ResourceError)"));
 }
 SerialError not_open() {
     return SerialError(SerialErrorKind::other, QStringLiteral("Port is not open (NotOpenError)"));
@@ -112,7 +113,8 @@ class InProcessLink final : public SerialLink {
         check_open();
         // A wait on the cable, so that pulling it ends the wait at once.
         const TimePoint sent = cable_->line_free_at;
-        while (SystemTime::now() < sent && !cable_->unplugged) cable_->changed.wait_until(lock, sent);
+        while (SystemTime::now() < sent && !cable_->unplugged)
+            cable_->changed.wait_until(lock, sent);
         check_open();
     }
     void close() override {

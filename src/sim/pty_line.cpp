@@ -88,8 +88,7 @@ void PtyLine::hold() {
     if (!holder_->open(QIODevice::ReadWrite)) {
         const QString error = holder_->errorString();
         holder_.reset();
-        throw std::runtime_error("cannot hold " + path_.toStdString() + ": " +
-                                 error.toStdString());
+        throw std::runtime_error("cannot hold " + path_.toStdString() + ": " + error.toStdString());
     }
 }
 

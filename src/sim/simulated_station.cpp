@@ -94,8 +94,9 @@ std::unique_ptr<SerialLink> SimulatedStation::connect(const QString& name,
                                                       const SerialSettings& settings,
                                                       SerialFacility& opener) const {
     if (!line_) {
-        throw SerialError(SerialErrorKind::missing,
-                          QStringLiteral("could not open port %1: the station is stopped").arg(name));
+        throw SerialError(
+            SerialErrorKind::missing,
+            QStringLiteral("could not open port %1: the station is stopped").arg(name));
     }
     return line_->connect(name, settings, opener);
 }

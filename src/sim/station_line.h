@@ -52,8 +52,7 @@ class StationLine {
     virtual void release() = 0;
     // Opens the computer's side, listed as `name`; `opener` opens device paths. Throws
     // SerialError as a real port does (busy, missing).
-    virtual std::unique_ptr<SerialLink> connect(const QString& name,
-                                                const SerialSettings& settings,
+    virtual std::unique_ptr<SerialLink> connect(const QString& name, const SerialSettings& settings,
                                                 SerialFacility& opener) = 0;
 };
 

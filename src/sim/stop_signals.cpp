@@ -1,7 +1,7 @@
+#include "sim/stop_signals.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
-
-#include "sim/stop_signals.h"
 
 namespace vedrikon::sim {
 

@@ -197,14 +197,16 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedUpdatedTestedAndR
         const QStringList commands = time_set_commands(course->station(id)->received());
         ASSERT_EQ(commands.size(), 2) << id << ": " << commands.join(' ').toStdString();
         for (const QString& command : commands)
-            EXPECT_EQ(command.section(QLatin1Char(':'), 2, 2), QString::number(id)) << command.toStdString();
+            EXPECT_EQ(command.section(QLatin1Char(':'), 2, 2), QString::number(id))
+                << command.toStdString();
     }
     EXPECT_TRUE(lines.contains(QStringLiteral("📊 РЕЗУЛТАТ: Успешно обновени: 13, Неуспешни: 0")));
     EXPECT_EQ(lines.filter(QStringLiteral("   ✅ Успешно обновено")).size(), 13);
     // The connection test: every station answered its status request.
     EXPECT_TRUE(lines.contains(QStringLiteral("📊 РЕЗУЛТАТИ ОТ ТЕСТА: 13/13 работят")));
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("   ✅ Отговор: STATUS:OK ID:\\d+ "
-                                                             "TIME:\\d\\d:\\d\\d:\\d\\d EPOCH=1")))
+    EXPECT_EQ(lines
+                  .filter(QRegularExpression(QStringLiteral("   ✅ Отговор: STATUS:OK ID:\\d+ "
+                                                            "TIME:\\d\\d:\\d\\d:\\d\\d EPOCH=1")))
                   .size(),
               13);
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("status_label"))->text(),

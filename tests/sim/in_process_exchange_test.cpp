@@ -100,7 +100,8 @@ TEST(InProcessExchange, EveryFaultEndsAsOnARealPort) {
         const Case& c = cases[i];
         EXPECT_EQ(results[i].success, c.success) << c.id << ": " << results[i].error.toStdString();
         QString expected = c.info_or_error;
-        if (expected.contains(QLatin1String("%1"))) expected = expected.arg(t.course.port_name(c.id));
+        if (expected.contains(QLatin1String("%1")))
+            expected = expected.arg(t.course.port_name(c.id));
         if (!expected.isEmpty()) {
             EXPECT_EQ(c.success ? results[i].device_info : results[i].error, expected) << c.id;
         }

@@ -10,14 +10,13 @@
 // program's serial link reads. Every step is printed with the time
 // since start; the last line is "PASS ..." or "FAIL ...", the exit status 0 or 1.
 // With COMM_EVENT_BRIDGE=path, that DLL (comm_event_bridge.c) is loaded first.
+#include <windows.h>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtSerialPort/QSerialPort>
 #include <QtSerialPort/QSerialPortInfo>
-
-#include <windows.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -26,8 +25,7 @@ namespace {
 
 QElapsedTimer clock_;
 
-void say(const QString &text)
-{
+void say(const QString& text) {
     std::printf("%7.3f %s\n", clock_.elapsed() / 1000.0, qPrintable(text));
     std::fflush(stdout);
 }
@@ -41,20 +39,17 @@ struct Link {
     bool failed = false;
 };
 
-QByteArray ping(const Link &link, int n)
-{
+QByteArray ping(const Link& link, int n) {
     return "PING " + link.name.toLatin1() + ' ' + QByteArray::number(n) + '\n';
 }
 
-QByteArray pong(const Link &link, int n)
-{
+QByteArray pong(const Link& link, int n) {
     return "PONG " + link.name.toLatin1() + ' ' + QByteArray::number(n);
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     clock_.start();
     const QStringList arguments = app.arguments();
@@ -67,15 +62,15 @@ int main(int argc, char **argv)
     const bool through_waits = arguments.at(2) != "loop";
     const QString bridge = qEnvironmentVariable("COMM_EVENT_BRIDGE");
     if (!bridge.isEmpty()) {
-        const bool loaded = LoadLibraryW(reinterpret_cast<const wchar_t *>(bridge.utf16())) != nullptr;
+        const bool loaded =
+            LoadLibraryW(reinterpret_cast<const wchar_t*>(bridge.utf16())) != nullptr;
         say("comm event bridge " + bridge + (loaded ? ": loaded" : ": NOT loaded"));
         if (!loaded) return 2;
     }
     int failures = 0;
 
     QStringList listed;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        listed << info.portName();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) listed << info.portName();
     say("listed: " + listed.join(' '));
 
     std::vector<Link> links;
@@ -115,24 +110,26 @@ int main(int argc, char **argv)
 
     // Through the event loop, all the ports at once; an answer has 5 s to come.
     int open = 0;
-    for (Link &link : links) {
+    for (Link& link : links) {
         if (!link.port->isOpen() || !through_loop) continue;
         ++open;
-        QObject::connect(link.port.get(), &QSerialPort::readyRead, link.port.get(), [&link, exchanges] {
-            link.pending += link.port->readAll();
-            int newline;
-            while ((newline = link.pending.indexOf('\n')) >= 0) {
-                const QByteArray line = link.pending.left(newline);
-                link.pending.remove(0, newline + 1);
-                if (line != pong(link, link.answered)) {
-                    say(link.name + ": unexpected " + QString::fromLatin1(line));
-                    link.failed = true;
-                    continue;
-                }
-                ++link.answered;
-                if (link.sent < exchanges) link.port->write(ping(link, link.sent++));
-            }
-        });
+        QObject::connect(link.port.get(), &QSerialPort::readyRead, link.port.get(),
+                         [&link, exchanges] {
+                             link.pending += link.port->readAll();
+                             int newline;
+                             while ((newline = link.pending.indexOf('\n')) >= 0) {
+                                 const QByteArray line = link.pending.left(newline);
+                                 link.pending.remove(0, newline + 1);
+                                 if (line != pong(link, link.answered)) {
+                                     say(link.name + ": unexpected " + QString::fromLatin1(line));
+                                     link.failed = true;
+                                     continue;
+                                 }
+                                 ++link.answered;
+                                 if (link.sent < exchanges)
+                                     link.port->write(ping(link, link.sent++));
+                             }
+                         });
     }
     QTimer check;
     int last_total = -1;
@@ -141,7 +138,7 @@ int main(int argc, char **argv)
     QObject::connect(&check, &QTimer::timeout, &app, [&] {
         int total = 0;
         bool done = true;
-        for (const Link &link : links) {
+        for (const Link& link : links) {
             if (!link.port->isOpen()) continue;
             total += link.answered;
             done = done && link.answered == exchanges;
@@ -152,21 +149,25 @@ int main(int argc, char **argv)
         }
         if (done || since_progress.elapsed() > 5000) app.quit();
     });
-    if (open) say(QStringLiteral("event loop: %1 exchanges on %2 port(s)").arg(exchanges).arg(open));
-    for (Link &link : links)
+    if (open)
+        say(QStringLiteral("event loop: %1 exchanges on %2 port(s)").arg(exchanges).arg(open));
+    for (Link& link : links)
         if (open && link.port->isOpen() && exchanges > 0) link.port->write(ping(link, link.sent++));
     check.start(50);
     if (open) app.exec();
     check.stop();
-    for (Link &link : links) {
+    for (Link& link : links) {
         if (!open || !link.port->isOpen()) continue;
-        say(QStringLiteral("%1: event loop %2/%3 answers").arg(link.name).arg(link.answered).arg(exchanges));
+        say(QStringLiteral("%1: event loop %2/%3 answers")
+                .arg(link.name)
+                .arg(link.answered)
+                .arg(exchanges));
         if (link.answered != exchanges || link.failed) ++failures;
         QObject::disconnect(link.port.get(), &QSerialPort::readyRead, nullptr, nullptr);
     }
 
     // Through waitForReadyRead, one port after another; 3 s for each answer.
-    for (Link &link : links) {
+    for (Link& link : links) {
         if (!link.port->isOpen() || !through_waits) continue;
         link.pending = link.port->readAll();
         int answered = 0;
@@ -182,18 +183,21 @@ int main(int argc, char **argv)
                 if (newline >= 0 || !link.port->waitForReadyRead(3000)) break;
             }
             if (newline < 0 || link.pending.left(newline) != expected) {
-                say(link.name + ": waitForReadyRead: no answer to exchange " + QString::number(n) + " ("
-                    + link.port->errorString() + ")");
+                say(link.name + ": waitForReadyRead: no answer to exchange " + QString::number(n) +
+                    " (" + link.port->errorString() + ")");
                 break;
             }
             link.pending.remove(0, newline + 1);
             ++answered;
         }
-        say(QStringLiteral("%1: waitForReadyRead %2/%3 answers").arg(link.name).arg(answered).arg(exchanges));
+        say(QStringLiteral("%1: waitForReadyRead %2/%3 answers")
+                .arg(link.name)
+                .arg(answered)
+                .arg(exchanges));
         if (answered != exchanges) ++failures;
     }
 
-    for (Link &link : links)
+    for (Link& link : links)
         if (link.port->isOpen()) link.port->close();
     say(QStringLiteral("%1 %2 port(s), %3 exchange(s) each way, %4 failure(s)")
             .arg(failures ? "FAIL" : "PASS")
