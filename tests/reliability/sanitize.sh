@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests with sanitizers and runs them, each kind in its own build folder:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer (leaks included): every test
-#   build-tsan  ThreadSanitizer: the tests that run threads (label `threads`)
+#   build-tsan  ThreadSanitizer: the tests that run threads (label `threads`) and the
+#               in-process simulated stations (label `sim`)
 # Usage: sanitize.sh [build type] [jobs] [kinds...]   kinds: asan tsan (default: both)
 # Extra CMake arguments come from SANITIZE_FLAGS (CI: -DVEDRIKON_WERROR=ON).
 # Any report fails the run: UBSan halts on its first finding, ASan/LSan/TSan exit non-zero.
@@ -54,7 +55,7 @@ run_kind() {
 for kind in "${kinds[@]}"; do
     case $kind in
         asan) run_kind asan address,undefined "" vedrikon_test_programs ;;
-        tsan) run_kind tsan thread threads vedrikon_thread_tests ;;
+        tsan) run_kind tsan thread 'threads|sim' vedrikon_thread_tests vedrikon_sim_tests ;;
         *) echo "sanitize: unknown kind $kind (asan, tsan)" >&2; exit 2 ;;
     esac
 done
