@@ -49,9 +49,7 @@ struct InProcessLine::Cable {
     std::condition_variable changed;
     bool held = false;
     bool unplugged = false;
-    // Each opening gets a new number; a link whose number is no longer current is closed.
-    std::uint64_t opening = 0;
-    bool open = false;
+    bool open = false;  // one link at a time: the one not yet closed
     std::deque<Delivery> to_station;
     TimePoint line_free_at;  // when the last byte written so far has left the line
     QByteArray to_computer;  // sent by the station, not yet read by the tool
@@ -70,7 +68,6 @@ class InProcessLink final : public SerialLink {
         if (cable_->unplugged) throw not_found(name);
         if (cable_->held || cable_->open) throw refused(name);
         cable_->open = true;
-        opening_ = ++cable_->opening;
         cable_->to_station.clear();
         cable_->to_computer.clear();
         cable_->line_free_at = SystemTime::now();
@@ -119,7 +116,7 @@ class InProcessLink final : public SerialLink {
     }
     void close() override {
         std::lock_guard lock(cable_->mutex);
-        if (!is_current()) return;
+        if (closed_) return;
         cable_->open = false;
         // The driver purges what the line has not sent yet.
         const TimePoint now = SystemTime::now();
@@ -130,7 +127,6 @@ class InProcessLink final : public SerialLink {
     }
 
   private:
-    bool is_current() const { return !closed_ && cable_->open && cable_->opening == opening_; }
     void check_open() const {
         if (closed_) throw not_open();
         if (cable_->unplugged) throw removed();
@@ -138,7 +134,6 @@ class InProcessLink final : public SerialLink {
 
     std::shared_ptr<Cable> cable_;
     int baud_rate_;
-    std::uint64_t opening_ = 0;
     bool closed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "sim/station_firmware.h"
@@ -33,7 +34,7 @@ struct SimulatedStation::Shared {
     // The thread has started (and a busy station has tried to take its port).
     std::condition_variable started_changed;
     bool started = false;
-    QString hold_error;
+    std::string hold_error;
 };
 
 SimulatedStation::SimulatedStation(const StationConfig& config, StationTransport transport)
@@ -44,12 +45,12 @@ SimulatedStation::SimulatedStation(const StationConfig& config, StationTransport
       shared_(std::make_unique<Shared>(config)) {
     thread_ = QThread::create([this] {
         // A busy station's port is held by "another program" from the start.
-        QString hold_error;
+        std::string hold_error;
         if (config_.fault == FaultMode::busy) {
             try {
                 line_->hold();
             } catch (const std::runtime_error& error) {
-                hold_error = QString::fromStdString(error.what());
+                hold_error = error.what();
             }
         }
         {
@@ -58,21 +59,21 @@ SimulatedStation::SimulatedStation(const StationConfig& config, StationTransport
             shared_->hold_error = hold_error;
         }
         shared_->started_changed.notify_all();
-        if (!hold_error.isEmpty()) return;
+        if (!hold_error.empty()) return;
         run();
         line_->release();
     });
     thread_->setObjectName(QStringLiteral("sim-station"));  // the system's name for the thread
     thread_->start();
-    QString hold_error;
+    std::string hold_error;
     {
         std::unique_lock lock(shared_->mutex);
         shared_->started_changed.wait(lock, [this] { return shared_->started; });
         hold_error = shared_->hold_error;
     }
-    if (!hold_error.isEmpty()) {
+    if (!hold_error.empty()) {
         stop();
-        throw std::runtime_error(hold_error.toStdString());
+        throw std::runtime_error(hold_error);
     }
 }
 
