@@ -58,9 +58,12 @@ QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
 void QtSerialLink::raise_data_terminal_ready() {
     // A station restarts and prints its banner when DTR rises. Linux raises it on every
     // open by itself; Windows leaves it as the driver had it, so it is raised here on both.
-    // A device without modem lines (a pseudo-terminal) refuses: nothing to raise, and no
-    // error left behind for the exchange.
-    if (!port_->setDataTerminalReady(true)) port_->clearError();
+    // A device without modem lines (a pseudo-terminal) refuses: nothing to raise. On
+    // Windows Qt also asks the driver for the line state first, and a driver that does not
+    // answer that query leaves an error behind although DTR was raised. Neither is a
+    // failure of the exchange, so whatever the call returns, nothing of it stays.
+    port_->setDataTerminalReady(true);
+    port_->clearError();
 }
 
 QtSerialLink::~QtSerialLink() {
@@ -74,12 +77,19 @@ void QtSerialLink::fail(const QString& prefix, bool opening) {
     throw SerialError(kind, text);
 }
 
-void QtSerialLink::check_error() {
+void QtSerialLink::fresh_call() {
+    // Qt keeps an error until it is cleared, also one left by a call that went on to
+    // succeed, and some calls report a failure by their return without setting a new one.
+    // Each call starts clean, so the error read after a failed return is that call's own.
+    port_->clearError();
+}
+
+void QtSerialLink::fail_unless_timed_out() {
     switch (port_->error()) {
         case QSerialPort::NoError:
             return;
         case QSerialPort::TimeoutError:
-            port_->clearError();  // stays set otherwise, and would taint the next call
+            port_->clearError();
             return;
         default:
             fail();
@@ -88,13 +98,18 @@ void QtSerialLink::check_error() {
 
 void QtSerialLink::pull_received() {
     if (!port_->isOpen()) throw not_open();
-    for (int i = 0; i < max_pulls && port_->waitForReadyRead(0); ++i) {
+    for (int i = 0; i < max_pulls; ++i) {
+        fresh_call();
+        if (!port_->waitForReadyRead(0)) {
+            fail_unless_timed_out();  // nothing more has come: the usual end
+            return;
+        }
     }
-    check_error();
 }
 
 void QtSerialLink::discard_input() {
     if (!port_->isOpen()) throw not_open();
+    fresh_call();
     if (!port_->clear(QSerialPort::Input)) fail();
 }
 
@@ -111,8 +126,9 @@ QByteArray QtSerialLink::read(qint64 count) {
         const QByteArray chunk = port_->read(count - data.size());
         data += chunk;
         if (data.size() >= count || deadline.hasExpired()) break;
+        fresh_call();
         if (!port_->waitForReadyRead(remaining_ms(deadline))) {
-            check_error();  // a time-out ends the read with what came, as a read time-out does
+            fail_unless_timed_out();  // a time-out ends the read with what came
             break;
         }
     }
@@ -121,6 +137,7 @@ QByteArray QtSerialLink::read(qint64 count) {
 
 void QtSerialLink::write(const QByteArray& bytes) {
     if (!port_->isOpen()) throw not_open();
+    fresh_call();
     if (port_->write(bytes) != bytes.size()) fail();
     drain_writes(settings_.write_timeout);
 }
@@ -130,6 +147,7 @@ void QtSerialLink::drain_writes(std::optional<std::chrono::milliseconds> limit) 
     const QDeadlineTimer deadline =
         limit ? QDeadlineTimer(*limit) : QDeadlineTimer(QDeadlineTimer::Forever);
     while (port_->bytesToWrite() > 0) {
+        fresh_call();
         if (port_->waitForBytesWritten(limit ? remaining_ms(deadline) : -1)) continue;
         if (port_->error() == QSerialPort::TimeoutError || deadline.hasExpired()) {
             port_->clearError();

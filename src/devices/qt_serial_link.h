@@ -12,7 +12,8 @@ namespace vedrikon {
 // settings' time-outs. Failures throw SerialError with the kind read from Qt's error enum,
 // so that a refused permission, a missing port and a time-out are told apart whatever the
 // system's language; the message ends with the name of Qt's kind ("... (PermissionError)")
-// for the log.
+// for the log. A call fails by what it returns; an error Qt leaves behind a call that
+// succeeded (a driver refusing a modem-line query) is cleared, never read as the next one's.
 class QtSerialLink final : public SerialLink {
   public:
     // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control,
@@ -33,7 +34,8 @@ class QtSerialLink final : public SerialLink {
     void raise_data_terminal_ready();
     void pull_received();  // move what the system holds into the port's buffer
     void drain_writes(std::optional<std::chrono::milliseconds> limit);
-    void check_error();  // throws for any error but a time-out, which it clears
+    void fresh_call();             // clears what an earlier call left, before the next
+    void fail_unless_timed_out();  // after a failed return: throws but for a time-out
     [[noreturn]] void fail(const QString& prefix = {}, bool opening = false);
 
     std::unique_ptr<QSerialPort> port_;
