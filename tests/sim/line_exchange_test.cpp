@@ -4,10 +4,10 @@
 // seconds per exchange, the exchanges of one test side by side.
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <cmath>
 
 #include "sim_test_context.h"
+#include "support/exchange_expectations.h"
 #include "support/station_clock_tolerance.h"
 #include "workflows/time_set_exchange.h"
 
@@ -73,42 +73,17 @@ TEST_P(LineExchange, TimeSetPutsTheExactCommandOnTheLineAndTheStationLandsOnTheS
     ASSERT_TRUE(offset_ms);
     EXPECT_LT(std::abs(*offset_ms), clock_tolerance_ms()) << *offset_ms << " ms";
     EXPECT_EQ(result.device_info, "Device 13");
-    // The banner arrives during the second wait: shown, not classified.
-    EXPECT_EQ(t.ui.log,
-              (QStringList{"   🔍 Опит 1: Отваряне на " + port + "...",
-                           "   ✅ Портът е отворен успешно", "   📥 Получено INIT: WRITER_READY:13",
-                           "   📤 Изпращане: " + QString::fromLatin1(command.trimmed()),
-                           "   ⏳ Чакане за отговор...",
-                           "   📥 Получен отговор: TIME_SYNC_OK:13:" +
-                               seconds_to_time(result.sent->time_seconds),
-                           "   ✅ Device ID съвпада: 13", "   🔒 Портът е затворен"}));
+    EXPECT_EQ(t.ui.log, testing::healthy_time_set_log(port, 13, QString::fromLatin1(command.trimmed()),
+                                                      result.sent->time_seconds));
 }
 
 // Every kind of station at once, each exchange on its own thread; the same outcome on
 // every line, and nothing left open afterwards.
 TEST_P(LineExchange, EveryFaultEndsAsOnARealPortAndLeavesNothingOpen) {
-    struct Case {
-        int id;
-        FaultMode fault;
-        int device_id;  // the ID sent
-        bool success;
-        QString info_or_error;  // empty: not compared; %1: the port
-    };
-    const QString unavailable = QStringLiteral("Порт %1 не е достъпен (зает или несъществуващ)");
-    const std::vector<Case> cases = {
-        {1, FaultMode::none, 1, true, "Device 1"},
-        {2, FaultMode::silent, 2, false, "Няма отговор от устройството (опит 1)"},
-        {3, FaultMode::banner_only, 3, true, "Device 3 (готов)"},
-        {4, FaultMode::late, 4, false, "Няма отговор от устройството (опит 1)"},
-        {5, FaultMode::wrong_id, 11, true, "Device 11"},
-        {6, FaultMode::garbage, 6, true, ""},  // noise with printable bytes: an odd answer
-        {7, FaultMode::flood, 7, true, ""},
-        {8, FaultMode::unplug, 8, false, ""},
-        {9, FaultMode::busy, 9, false, unavailable},
-        {14, FaultMode::none, 14, true, "Device 14"},  // listed as СОМ7 in Cyrillic
-    };
+    const std::vector<testing::FaultExchangeCase> cases = testing::fault_exchange_cases();
+    const QString& unavailable = testing::port_unavailable;
     sim::CourseOptions options;
-    for (const Case& c : cases) {
+    for (const testing::FaultExchangeCase& c : cases) {
         sim::StationConfig config;
         config.id = c.id;
         config.fault = c.fault;
@@ -118,37 +93,10 @@ TEST_P(LineExchange, EveryFaultEndsAsOnARealPortAndLeavesNothingOpen) {
     {
         SimTestContext t(on_this_line(options));
         const std::optional<int> before = descriptors();
-        std::vector<SyncResult> results(cases.size());
-        std::vector<testing::RecordingUi> uis(cases.size());
-        std::vector<QThread*> threads;
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            threads.push_back(QThread::create([&, i] {
-                WorkerSleeper sleeper;
-                const AppContext ctx = t.ctx.with_worker_ui(uis[i], uis[i], sleeper);
-                results[i] =
-                    sync_single_device(ctx, cases[i].device_id, t.course.port_name(cases[i].id));
-            }));
-            threads.back()->start();
-        }
-        for (QThread* thread : threads) {
-            thread->wait();
-            delete thread;
-        }
+        const auto port_of = [&](int id) { return t.course.port_name(id); };
+        const auto outcomes = testing::exchange_side_by_side(t.ctx, cases, port_of);
         EXPECT_EQ(t.course.port_name(14), QStringLiteral(u"\u0421\u041E\u041C7"));
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[i];
-            EXPECT_EQ(results[i].success, c.success)
-                << c.id << ": " << results[i].error.toStdString();
-            QString expected = c.info_or_error;
-            if (expected.contains(QLatin1String("%1")))
-                expected = expected.arg(t.course.port_name(c.id));
-            if (!expected.isEmpty()) {
-                EXPECT_EQ(c.success ? results[i].device_info : results[i].error, expected) << c.id;
-            }
-            if (c.fault != FaultMode::busy && c.fault != FaultMode::unplug) {
-                EXPECT_EQ(uis[i].log.last(), "   🔒 Портът е затворен") << c.id;
-            }
-        }
+        testing::expect_fault_outcomes(cases, outcomes, port_of);
         // The unplugged station's port is gone from the listing and opens as a missing one.
         EXPECT_TRUE(t.course.station(8)->unplugged());
         QStringList listed;

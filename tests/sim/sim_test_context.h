@@ -4,32 +4,22 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "model/app_context.h"
 #include "sim/demo_course.h"
-#include "storage/config_file.h"
-#include "storage/device_database.h"
-#include "support/fixed_clock_state.h"
-#include "support/recording_ui.h"
-#include "support/working_folder.h"
+#include "support/serial_test_context.h"
 
 namespace vedrikon::testing {
 
+// The simulated course, made before the context that reaches it.
+struct SimulatedCourseHolder {
+    explicit SimulatedCourseHolder(const sim::CourseOptions& options) : course(options) {}
+    sim::DemoCourse course;
+};
+
 // An operation context over a course of simulated stations, opened through the real Qt
 // serial code, with the real clock and real waits. For end-to-end paths only.
-struct SimTestContext {
-    explicit SimTestContext(const sim::CourseOptions& options) : course(options) {}
-
-    WorkingFolder folder{WorkingFolder::with_data_folder};
-    AppState state;
-    RecordingUi ui;
-    SystemClock clock;
-    FixedClockState clock_state;
-    WorkerSleeper sleeper;
-    sim::DemoCourse course;
-    ConfigFile config_file{state, clock, sleeper};
-    DeviceDatabase database{state, clock};
-    AppContext ctx{state,       ui,      ui, ui, sleeper, clock, clock_state, course.facility(),
-                   config_file, database};
+struct SimTestContext : SimulatedCourseHolder, SerialTestContext {
+    explicit SimTestContext(const sim::CourseOptions& options)
+        : SimulatedCourseHolder(options), SerialTestContext(course.facility()) {}
 };
 
 // A course of the given stations, each with its fault.
