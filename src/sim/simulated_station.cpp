@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/station_firmware.h"
 
@@ -35,6 +36,8 @@ struct SimulatedStation::Shared {
     std::condition_variable started_changed;
     bool started = false;
     std::string hold_error;
+    // DTR as reported (report_dtr), oldest first, not yet taken by the station's thread.
+    std::vector<bool> dtr_reports;
 };
 
 SimulatedStation::SimulatedStation(const StationConfig& config, StationTransport transport)
@@ -102,6 +105,11 @@ std::unique_ptr<SerialLink> SimulatedStation::connect(const QString& name,
     return line_->connect(name, settings, opener);
 }
 
+void SimulatedStation::report_dtr(bool high) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->dtr_reports.push_back(high);
+}
+
 QByteArray SimulatedStation::received() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->received;
@@ -119,15 +127,38 @@ std::optional<double> SimulatedStation::clock_offset_ms() const {
 }
 
 void SimulatedStation::run() {
+    const bool restarts_on_open = transport_ != StationTransport::pseudo_terminal_with_dtr;
     bool open = false;
-    Steady::time_point opened_at;
+    bool dtr = false;  // the station's view of DTR, where it is reported
+    // Since the last restart; a station that has not restarted yet sends no banner.
+    std::optional<Steady::time_point> restarted_at;
     bool banner_sent = false;
     std::size_t flood_sent = 0;
     std::uint64_t chatter_line = 0;
     std::deque<std::pair<Steady::time_point, QByteArray>> scheduled;
     QByteArray out;
 
+    const auto restart = [&](Steady::time_point now) {
+        // What it was about to send and half a command are gone with the station's memory.
+        restarted_at = now;
+        banner_sent = false;
+        flood_sent = 0;
+        scheduled.clear();
+        out.clear();
+        ++restarts_;
+        std::lock_guard lock(shared_->mutex);
+        shared_->firmware.restart();
+    };
+
     while (!stopping_) {
+        // Taken before listening, so every report taken happened before what this listen
+        // sees: a rise taken with the open belongs to that opening, and reports from an
+        // opening that has closed since are dropped with it.
+        std::vector<bool> dtr_reports;
+        {
+            std::lock_guard lock(shared_->mutex);
+            dtr_reports.swap(shared_->dtr_reports);
+        }
         if (unplugged_) {  // nothing left to do but wait for stop()
             line_->listen(idle_listen * 4);
             continue;
@@ -137,19 +168,28 @@ void SimulatedStation::run() {
 
         if (heard.port_open && !open) {
             open = true;
-            opened_at = now;
-            banner_sent = false;
-            flood_sent = 0;
             ++opens_;
+            if (restarts_on_open) {
+                restart(now);
+            } else if (restarted_at && now >= *restarted_at + config_.banner_delay) {
+                banner_sent = true;  // printed while nobody had the port open: lost
+            }
         } else if (!heard.port_open && open) {
             open = false;
             scheduled.clear();
             out.clear();
             line_->drop_unread();
-            std::lock_guard lock(shared_->mutex);
-            shared_->firmware.port_closed();
         }
-        if (!open) continue;
+        if (!open) {
+            dtr = false;
+            continue;
+        }
+        if (!restarts_on_open) {
+            for (const bool high : dtr_reports) {
+                if (high && !dtr) restart(now);
+                dtr = high;
+            }
+        }
 
         if (!heard.bytes.isEmpty()) {
             QByteArray replies;
@@ -165,7 +205,7 @@ void SimulatedStation::run() {
             }
         }
 
-        if (!banner_sent && now >= opened_at + config_.banner_delay) {
+        if (restarted_at && !banner_sent && now >= *restarted_at + config_.banner_delay) {
             banner_sent = true;
             std::lock_guard lock(shared_->mutex);
             scheduled.emplace_back(now, shared_->firmware.banner());
@@ -183,7 +223,8 @@ void SimulatedStation::run() {
             }
         }
 
-        if (config_.fault == FaultMode::unplug && now >= opened_at + config_.unplug_after) {
+        if (config_.fault == FaultMode::unplug && restarted_at &&
+            now >= *restarted_at + config_.unplug_after) {
             line_->unplug();
             unplugged_ = true;
             continue;

@@ -16,9 +16,11 @@ class QThread;
 namespace vedrikon::sim {
 
 // A station at the end of its line (a pseudo-terminal, or a cable inside this program).
-// On its own thread it behaves as the firmware does: it notices the port being opened,
-// sends its banner after `banner_delay`, and answers commands. What it sends while nobody
-// has the port open is dropped, as a USB serial adapter drops it.
+// On its own thread it behaves as the firmware does: it restarts when the port is opened
+// (the system raises DTR with the open), sends its banner `banner_delay` after restarting,
+// and answers commands. On a line with reported DTR it restarts only when DTR rises; an
+// open without a rise finds it running on, answering without a banner. What it sends
+// while nobody has the port open is dropped, as a USB serial adapter drops it.
 //
 // Construction starts the thread; stop() (or destruction) ends it and closes everything:
 // no descriptor, thread or lock file stays behind. Throws std::runtime_error when the line
@@ -47,6 +49,13 @@ class SimulatedStation {
     bool unplugged() const { return unplugged_; }
     // How many times the port was seen opened.
     int opens() const { return opens_; }
+    // How many times the station restarted (DTR rose: at every open, or as reported).
+    int restarts() const { return restarts_; }
+    // The computer set the port's DTR line high or low, as seen by whoever watches it
+    // (under wine, the modem-line library). Any thread, any time, even before the station
+    // has noticed the open it belongs to. Heard only on a line with reported DTR
+    // (StationTransport::pseudo_terminal_with_dtr); elsewhere every open restarts.
+    void report_dtr(bool high);
     // Every byte the station received, in order, over all openings.
     QByteArray received() const;
     // The clock set by the last accepted time-set command, if any.
@@ -70,6 +79,7 @@ class SimulatedStation {
     std::atomic<bool> stopping_{false};
     std::atomic<bool> unplugged_{false};
     std::atomic<int> opens_{0};
+    std::atomic<int> restarts_{0};
     std::unique_ptr<Shared> shared_;
     QThread* thread_ = nullptr;
 };

@@ -28,8 +28,9 @@ class StationFirmware {
     QByteArray banner();
     // Bytes from the computer; returns what the station sends back (fault applied).
     QByteArray receive(const QByteArray& bytes, TimePoint now);
-    // The port was closed: a half-received command is lost.
-    void port_closed() { line_.clear(); }
+    // The station restarted: a half-received command is lost (the clock is kept, as a
+    // real-time clock chip keeps it).
+    void restart() { line_.clear(); }
 
     const std::optional<StationClock>& clock() const { return clock_; }
 

@@ -15,6 +15,12 @@ enum class StationTransport {
     // A pseudo-terminal per station, opened by the real Qt serial code (where the system
     // has them).
     pseudo_terminal,
+    // A pseudo-terminal whose DTR line is reported to the station from outside
+    // (SimulatedStation::report_dtr): the station restarts when DTR rises, as an Arduino
+    // does, and not when the port is opened. For programs that raise DTR themselves where
+    // a pseudo-terminal has none (the Windows build under wine, whose modem-line library
+    // reports it), so that a program forgetting to raise DTR gets no banner.
+    pseudo_terminal_with_dtr,
     // A cable inside this program: the tool's link hands its bytes to the station as a
     // 9600 baud line would, each one arriving when its last bit would. Works everywhere.
     in_process,

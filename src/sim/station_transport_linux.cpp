@@ -9,7 +9,10 @@ StationTransport native_station_transport() {
 }
 
 std::unique_ptr<StationLine> make_station_line(StationTransport transport) {
-    if (transport == StationTransport::pseudo_terminal) return std::make_unique<PtyLine>();
+    if (transport == StationTransport::pseudo_terminal ||
+        transport == StationTransport::pseudo_terminal_with_dtr) {
+        return std::make_unique<PtyLine>();
+    }
     return std::make_unique<InProcessLine>();
 }
 

@@ -10,7 +10,7 @@ StationTransport native_station_transport() {
 }
 
 std::unique_ptr<StationLine> make_station_line(StationTransport transport) {
-    if (transport == StationTransport::pseudo_terminal) {
+    if (transport != StationTransport::in_process) {
         throw std::runtime_error("Windows has no pseudo-terminals for simulated stations");
     }
     return std::make_unique<InProcessLine>();

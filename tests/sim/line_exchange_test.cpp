@@ -69,6 +69,7 @@ TEST_P(LineExchange, TimeSetPutsTheExactCommandOnTheLineAndTheStationLandsOnTheS
     const sim::SimulatedStation& station = *t.course.station(13);
     EXPECT_EQ(station.received(), command);
     EXPECT_GE(station.opens(), 1);  // the availability probe may be seen opening too
+    EXPECT_EQ(station.restarts(), station.opens());  // every open raises DTR here
     const auto offset_ms = station.clock_offset_ms();
     ASSERT_TRUE(offset_ms);
     EXPECT_LT(std::abs(*offset_ms), clock_tolerance_ms()) << *offset_ms << " ms";

@@ -1,0 +1,216 @@
+// vedrikon-station-server: the simulated course on pseudo-terminals for the Windows build
+// under wine, where the pseudo-terminals are registered as COM ports (a Linux test
+// harness, never installed or packaged).
+//
+// A station restarts only when DTR rises, as the modem-line library in the wine processes
+// reports it on the abstract datagram socket NAME, so a test fails if the program forgets
+// to raise DTR. What every station has seen is written to a JSON snapshot.
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "modem_line_socket.h"
+#include "sim/demo_course.h"
+#include "sim/demo_options.h"
+#include "sim/stop_signals.h"
+#include "station_snapshot.h"
+
+namespace {
+
+using namespace vedrikon;
+using sim::DemoUsageError;
+
+struct ServerOptions {
+    bool help = false;
+    sim::CourseOptions course;
+    QString snapshot;
+    QString modem_lines;
+};
+
+// The demo's options, less --in-process, and the server's own two.
+ServerOptions parse_server_options(const QStringList& arguments) {
+    std::optional<QString> snapshot;
+    std::optional<QString> modem_lines;
+    QStringList demo_arguments;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool inline_value =
+            argument.startsWith(QStringLiteral("--")) && argument.contains(QLatin1Char('='));
+        const QString option = inline_value ? argument.section(QLatin1Char('='), 0, 0) : argument;
+        std::optional<QString>* own = option == QStringLiteral("--snapshot")      ? &snapshot
+                                      : option == QStringLiteral("--modem-lines") ? &modem_lines
+                                                                                  : nullptr;
+        if (own) {
+            if (inline_value) {
+                *own = argument.section(QLatin1Char('='), 1);
+            } else if (i + 1 < arguments.size()) {
+                *own = arguments[++i];
+            } else {
+                throw DemoUsageError(QStringLiteral("%1 needs a value").arg(option));
+            }
+            continue;
+        }
+        demo_arguments << argument;
+        // A demo option's value goes with it, whatever it looks like.
+        const bool takes_value = option == QStringLiteral("--stations") ||
+                                 option == QStringLiteral("--fault") ||
+                                 option == QStringLiteral("--port");
+        if (takes_value && !inline_value && i + 1 < arguments.size())
+            demo_arguments << arguments[++i];
+    }
+
+    ServerOptions options;
+    const sim::DemoOptions demo = sim::parse_demo_options(demo_arguments);
+    options.help = demo.help;
+    if (options.help) return options;
+    if (demo.course.transport == sim::StationTransport::in_process) {
+        throw DemoUsageError(QStringLiteral("--in-process: the server serves pseudo-terminals"));
+    }
+    if (!snapshot || snapshot->isEmpty())
+        throw DemoUsageError(QStringLiteral("--snapshot PATH is required"));
+    if (!modem_lines || modem_lines->isEmpty())
+        throw DemoUsageError(QStringLiteral("--modem-lines NAME is required"));
+    if (static_cast<std::size_t>(modem_lines->toLocal8Bit().size()) >
+        wine::ModemLineSocket::max_name_length) {
+        throw DemoUsageError(QStringLiteral("--modem-lines: a name of at most %1 bytes")
+                                 .arg(wine::ModemLineSocket::max_name_length));
+    }
+    options.course = demo.course;
+    options.course.transport = sim::StationTransport::pseudo_terminal_with_dtr;
+    options.snapshot = *snapshot;
+    options.modem_lines = *modem_lines;
+    return options;
+}
+
+QString usage(const QString& program) {
+    return QStringLiteral(
+               "Usage: %1 --snapshot PATH --modem-lines NAME [--stations LIST] [--fault ID:MODE]...\n"
+               "          [--port NAME=PATH]... [--cyrillic-port]\n"
+               "\n"
+               "Serves the simulated course on pseudo-terminals for the Windows build under wine,\n"
+               "taking vedrikon-demo's options for the course (not --in-process). Faults:\n"
+               "  %2\n"
+               "A station restarts, and sends its banner, only when DTR of its terminal rises,\n"
+               "as the modem-line library of the wine processes reports it. A busy station stays\n"
+               "silent and leaves its terminal alone: a Windows program holds the port.\n"
+               "\n"
+               "  --snapshot PATH     write what the stations have seen to PATH (JSON), whole,\n"
+               "                      about every 100 ms when it changes, every second anyway\n"
+               "  --modem-lines NAME  take the reports \"<device> <0|1>\" (DTR low or high) as\n"
+               "                      datagrams on the abstract unix socket NAME\n"
+               "\n"
+               "Prints \"PORT DEVICE ID FAULT\" per station in the listing order (a --port as\n"
+               "\"NAME PATH - external\"), then \"ready\"; runs until SIGTERM or SIGINT.\n")
+        .arg(program, sim::fault_mode_names());
+}
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+// The course the stations are made from: a busy station's port is held by a Windows
+// program the runner starts (wine does not honour Linux's lock files, and a port held
+// from here would open in wine all the same), so here it is a silent station that never
+// takes its own terminal.
+sim::CourseOptions served_course(sim::CourseOptions course) {
+    for (sim::StationConfig& station : course.stations) {
+        if (station.fault == sim::FaultMode::busy) station.fault = sim::FaultMode::silent;
+    }
+    return course;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+    ServerOptions options;
+    try {
+        options = parse_server_options(arguments);
+    } catch (const DemoUsageError& error) {
+        print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+                          .arg(program, error.message()));
+        return 2;
+    }
+    if (options.help) {
+        print(stdout, usage(program));
+        return 0;
+    }
+
+    int qt_argc = 1;  // the options are not Qt's
+    QCoreApplication app(qt_argc, argv);
+    const sim::StopSignals stop_signals;  // before the stations' threads, which inherit it
+    std::unique_ptr<wine::ModemLineSocket> socket;
+    std::unique_ptr<sim::DemoCourse> course;
+    std::unique_ptr<wine::SnapshotWriter> snapshot;
+    std::map<QString, sim::SimulatedStation*> by_device;
+    QString listing;
+    try {
+        socket = std::make_unique<wine::ModemLineSocket>(options.modem_lines.toStdString());
+        course = std::make_unique<sim::DemoCourse>(served_course(options.course));
+        std::vector<wine::ServedStation> served;
+        for (const auto& station : course->stations()) {
+            const int id = station->config().id;
+            const sim::FaultMode fault = options.course.station(id)->fault;
+            served.push_back({course->port_name(id), id, fault, station.get()});
+            by_device[station->path()] = station.get();
+            listing += QStringLiteral("%1 %2 %3 %4\n")
+                           .arg(course->port_name(id), station->path())
+                           .arg(id)
+                           .arg(sim::fault_mode_name(fault));
+        }
+        snapshot = std::make_unique<wine::SnapshotWriter>(options.snapshot.toStdString(), served);
+        snapshot->write();
+    } catch (const std::exception& error) {
+        print(stderr, QStringLiteral("%1: cannot set up the simulated stations: %2\n")
+                          .arg(program, QString::fromLocal8Bit(error.what())));
+        return 1;
+    }
+    for (const sim::ExternalPort& port : options.course.external_ports)
+        listing += QStringLiteral("%1 %2 - external\n").arg(port.name, port.path);
+    print(stdout, listing + QStringLiteral("ready\n"));
+
+    QSocketNotifier reports(socket->descriptor(), QSocketNotifier::Read);
+    QObject::connect(&reports, &QSocketNotifier::activated, [&] {
+        for (const QByteArray& datagram : socket->take_datagrams()) {
+            const auto report = wine::parse_dtr_report(datagram);
+            if (!report) continue;
+            const auto found = by_device.find(report->device);
+            if (found != by_device.end()) found->second->report_dtr(report->high);
+        }
+    });
+    bool failed = false;
+    QTimer refresh;
+    QObject::connect(&refresh, &QTimer::timeout, [&] {
+        try {
+            snapshot->write_if_due();
+        } catch (const std::exception& error) {
+            print(stderr,
+                  QStringLiteral("%1: %2\n").arg(program, QString::fromLocal8Bit(error.what())));
+            failed = true;
+            QCoreApplication::exit(1);
+        }
+    });
+    refresh.start(100);
+
+    app.exec();  // until a stop signal (or a snapshot that cannot be written)
+    course->stop();
+    try {
+        snapshot->write();  // the last word, once the stations have stopped
+    } catch (const std::exception& error) {
+        print(stderr,
+              QStringLiteral("%1: %2\n").arg(program, QString::fromLocal8Bit(error.what())));
+        failed = true;
+    }
+    return failed ? 1 : 0;
+}
