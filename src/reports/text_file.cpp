@@ -6,7 +6,7 @@ namespace vedrikon {
 
 void write_text_file(const QString& path, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    // A short write is remembered by the file and reported by write_export_file.
+    // A write that does not go through whole is reported by write_export_file.
     write_export_file(path, ExportFileKind::text, [&bytes](QIODevice& file) { file.write(bytes); });
 }
 

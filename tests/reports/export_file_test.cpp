@@ -34,7 +34,7 @@ QStringList folder_files(const QTemporaryDir& folder) {
 // The content is written in two halves; a failure between them (a generator that throws
 // part-way) must leave no half of it under the name, nor anything beside it.
 TEST(ExportFile, AWriteStoppedHalfWayLeavesTheNameAsItWas) {
-    const QByteArray content(64 * 1024, 'x');  // beyond Qt's buffer: the first half is on disk
+    const QByteArray content(256 * 1024, 'x');  // the first half reaches the side file
     for (const bool existed : {false, true}) {
         SCOPED_TRACE(existed ? "over an earlier export" : "a new name");
         QTemporaryDir folder;

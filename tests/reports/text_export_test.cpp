@@ -195,8 +195,8 @@ TEST_F(TextExportTest, AnExportCutShortByAFullDiskLeavesTheChosenNameAsItWas) {
             }
             ASSERT_FALSE(ui.dialogs.empty());
             EXPECT_EQ(ui.dialogs.back().kind, "error");
-            EXPECT_TRUE(ui.dialogs.back().text.startsWith(e.failure_prefix + target + ": "))
-                << ui.dialogs.back().text.toStdString();
+            EXPECT_EQ(ui.dialogs.back().text,
+                      e.failure_prefix + target + ": записът спря по средата (дискът е пълен?)");
             EXPECT_EQ(read_bytes(target), existed ? earlier : QByteArray());
             EXPECT_EQ(QDir(chosen_folder.path())
                           .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
