@@ -47,6 +47,7 @@ Controller::~Controller() {
 void Controller::start_up() {
     register_cyrillic_font();
     create_directories();
+    config_file_.remove_interrupted_saves();
     config_file_.load_config();
     database_.setup_database(prompter_);
 }

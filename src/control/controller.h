@@ -33,8 +33,9 @@ class Controller final : public QObject {
     ~Controller() override;
 
     // The steps before the window builds its widgets, in this order: the Cyrillic PDF
-    // font, the working folders, the configuration file, the database. Throws when a
-    // working folder cannot be created.
+    // font, the working folders, what interrupted saves left beside the configuration
+    // file, the configuration file, the database. Throws when a working folder cannot be
+    // created.
     void start_up();
     // The steps once the window is shown: the first port scan, then the welcome lines,
     // whether the computer's clock can be trusted, and the statistics line.

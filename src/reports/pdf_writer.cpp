@@ -1,7 +1,6 @@
 #include "reports/pdf_writer.h"
 
 #include <QColor>
-#include <QFile>
 #include <QFont>
 #include <QFontInfo>
 #include <QList>
@@ -15,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "reports/export_file.h"
 #include "reports/font_registration.h"
 
 namespace vedrikon {
@@ -229,10 +229,7 @@ void write_pdf(const PdfDocument& document, const QString& path, const QString& 
         }
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    {
+    write_export_file(path, ExportFileKind::binary, [&](QIODevice& file) {
         QPdfWriter writer(&file);
         writer.setResolution(96);
         writer.setPageLayout(QPageLayout(
@@ -240,6 +237,8 @@ void write_pdf(const PdfDocument& document, const QString& path, const QString& 
             QMarginsF(page_margin, page_margin, page_margin, page_margin), QPageLayout::Point));
         writer.setCreator(QStringLiteral("Ведрикон"));
         writer.setTitle(title);
+        // The painter, ending as this function returns, writes the end of the PDF; the file
+        // is committed only after that.
         QPainter painter(&writer);
         PageComposer pages(writer, painter);
         auto paragraph = paragraphs.cbegin();
@@ -251,13 +250,7 @@ void write_pdf(const PdfDocument& document, const QString& path, const QString& 
                 ++paragraph;
             }
         }
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        const QString message = QStringLiteral("%1: %2").arg(path, file.errorString());
-        file.close();
-        fail(message);
-    }
-    file.close();
+    });
 }
 
 }  // namespace vedrikon

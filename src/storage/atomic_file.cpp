@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include "seams/file_system.h"
 
@@ -14,9 +15,7 @@ class SideFile {
   public:
     SideFile(const QString& target, QIODevice::OpenMode mode) {
         for (int tries = 0; tries < 16; ++tries) {
-            file_.setFileName(target +
-                              QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
-                                                            8, 16, QLatin1Char('0')));
+            file_.setFileName(side_file_path(target, QRandomGenerator::global()->generate()));
             if (file_.open(mode | QIODevice::WriteOnly | QIODevice::NewOnly)) return;
             if (file_.exists()) continue;  // a name taken: another try
             break;
@@ -38,6 +37,22 @@ class SideFile {
 };
 
 }  // namespace
+
+QString side_file_path(const QString& path, quint32 tag) {
+    return path + QStringLiteral(".%1.tmp").arg(tag, 8, 16, QLatin1Char('0'));
+}
+
+bool is_side_file_name(const QString& name, const QString& target_name) {
+    constexpr qsizetype tag_digits = 8;
+    const QString suffix = QStringLiteral(".tmp");
+    if (name.size() != target_name.size() + 1 + tag_digits + suffix.size()) return false;
+    if (!name.startsWith(target_name + QLatin1Char('.')) || !name.endsWith(suffix)) return false;
+    const QStringView tag = QStringView(name).sliced(target_name.size() + 1, tag_digits);
+    return std::all_of(tag.begin(), tag.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
 
 std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes,
                                              Sleeper& sleeper, FileKind kind) {

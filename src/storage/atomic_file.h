@@ -28,4 +28,12 @@ inline constexpr std::chrono::milliseconds replace_pause{200};
 std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes,
                                              Sleeper& sleeper, FileKind kind = FileKind::binary);
 
+// The file a save writes beside path before renaming it over path:
+// "<path>.<tag as 8 lower-case hex digits>.tmp".
+QString side_file_path(const QString& path, quint32 tag);
+
+// Whether name (a file name without its folder) is one of the names side_file_path gives
+// beside a file named target_name.
+bool is_side_file_name(const QString& name, const QString& target_name);
+
 }  // namespace vedrikon

@@ -10,6 +10,7 @@
 #include "seams/console.h"
 #include "storage/atomic_file.h"
 #include "storage/config_defaults.h"
+#include "storage/side_file_cleanup.h"
 
 namespace vedrikon {
 namespace {
@@ -93,6 +94,16 @@ QByteArray read_whole_file(const QString& path) {
 }
 
 }  // namespace
+
+void ConfigFile::remove_interrupted_saves() {
+    const QStringList failures = remove_abandoned_side_files(path_, clock_.now());
+    if (!failures.isEmpty())
+        console_out(
+            QStringLiteral(
+                "⚠️ Остатък от прекъснат запис на конфигурацията не може да "
+                "бъде изтрит: ") +
+            failures.join(QStringLiteral(", ")));
+}
 
 void ConfigFile::load_config() {
     if (!QFileInfo::exists(path_)) {

@@ -17,6 +17,9 @@ class ConfigFile {
     ConfigFile(AppState& state, const Clock& clock, Sleeper& sleeper, QString path)
         : state_(state), clock_(clock), sleeper_(sleeper), path_(std::move(path)) {}
 
+    // Removes what saves of the file that were cut short (the program killed, the power
+    // lost) left beside it; silent unless a removal fails. Run at start, before load_config.
+    void remove_interrupted_saves();
     void load_config();
     bool save_config();
     void save_device_assignments();

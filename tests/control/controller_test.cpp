@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <stdexcept>
 
+#include "support/dated_file.h"
 #include "support/fixed_clock_state.h"
 #include "support/recording_ui.h"
 #include "support/scripted_serial.h"
@@ -70,6 +73,27 @@ TEST_F(ControllerTest, AnOperationsFailureIsShownAndTheNextOneRuns) {
     EXPECT_TRUE(ran);
     ui.answer(true);
     EXPECT_TRUE(controller.answer_close_request());  // not counted as busy any more
+}
+
+// A save of the configuration killed before its rename left its side file behind; the
+// next start removes it without a word. One written just now may be a save of a second
+// copy of the program, still running: it stays.
+TEST_F(ControllerTest, StartUpRemovesWhatAnInterruptedSaveLeftBesideTheConfiguration) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("data")));
+    const QString left = QStringLiteral("data/config.json.0a1b2c3d.tmp");
+    const QString running = QStringLiteral("data/config.json.12345678.tmp");
+    ASSERT_TRUE(testing::write_dated_file(left, time.now() - 1h));
+    ASSERT_TRUE(testing::write_dated_file(running, time.now() - 1s));
+
+    ::testing::internal::CaptureStdout();
+    controller.start_up();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_EQ(out.find("config.json.0a1b2c3d.tmp"), std::string::npos) << out;
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("data/config.json")));
 }
 
 }  // namespace

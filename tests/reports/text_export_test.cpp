@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "model/app_state.h"
 #include "reports/export_common.h"
 #include "reports/instructions_export.h"
 #include "reports/manual_text.h"
 #include "reports/results_export.h"
+#include "support/file_size_limit.h"
 #include "support/recording_ui.h"
 #include "support/virtual_time.h"
 
@@ -129,7 +131,7 @@ TEST_F(TextExportTest, UnwritablePathsShowTheExportError) {
     } cases[] = {
         {path("missing/folder/out.txt"), false, "Грешка при експорт: "},
         {path("missing/folder/out.pdf"), true, "Грешка при експорт в PDF: "},
-        {"/dev/full", false, "Грешка при експорт: "},  // the disk fills up while writing
+        {"/dev/full", false, "Грешка при експорт: "},  // a device, never replaced by a file
         {"/dev/full", true, "Грешка при експорт в PDF: "},
     };
     for (const auto& c : cases) {
@@ -146,6 +148,68 @@ TEST_F(TextExportTest, UnwritablePathsShowTheExportError) {
     EXPECT_FALSE(QFileInfo::exists(path("missing")));
     EXPECT_TRUE(ui.log.isEmpty());
     EXPECT_TRUE(ui.statuses.empty());
+}
+
+// The disk fills up half-way through an export (no file of this process may grow past
+// 2 KB, and each export is larger): the operator is told, and the chosen name keeps what it
+// had (an earlier export, whole, or nothing) with nothing left beside it. Once there is
+// room again the same export goes through.
+TEST_F(TextExportTest, AnExportCutShortByAFullDiskLeavesTheChosenNameAsItWas) {
+    QString log;
+    for (int i = 0; i < 200; ++i)
+        log += QStringLiteral("[09:%1:00] ✅ Станция записана\n").arg(i % 60);
+    const QString manual = manual_text() + QLatin1Char('\n');
+    const struct {
+        QString name;
+        std::function<void()> run;
+        QString failure_prefix;
+        QString success_prefix;
+    } exports[] = {
+        {"results.txt", [&] { export_results(state, ui, clock, [&] { return log; }); },
+         "Грешка при експорт: ", "Резултатите са експортирани във файл:"},
+        {"results.pdf", [&] { export_results_pdf(state, ui, clock, [&] { return log; }); },
+         "Грешка при експорт в PDF: ", "Резултатите са експортирани в PDF:"},
+        {"manual.txt", [&] { export_instructions_txt(state, ui, clock, manual); },
+         "Грешка при експорт: ", "Инструкциите са експортирани във файл:"},
+        {"manual.pdf", [&] { export_instructions_pdf(state, ui, clock, manual); },
+         "Грешка при експорт в PDF: ", "Инструкциите са експортирани в PDF:"},
+    };
+    const QByteArray earlier("the earlier export\n");
+    for (const auto& e : exports) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(e.name.toStdString() + (existed ? " over an earlier export" : " new"));
+            QTemporaryDir chosen_folder;
+            ASSERT_TRUE(chosen_folder.isValid());
+            const QString target = chosen_folder.filePath(e.name);
+            if (existed) {
+                QFile file(target);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(earlier);
+            }
+
+            ui.answer_save(target);
+            {
+                const testing::FileSizeLimit full_disk(2048);
+                if (!full_disk.applies()) GTEST_SKIP() << "no file size limit on this system";
+                e.run();
+            }
+            ASSERT_FALSE(ui.dialogs.empty());
+            EXPECT_EQ(ui.dialogs.back().kind, "error");
+            EXPECT_EQ(ui.dialogs.back().text,
+                      e.failure_prefix + target + ": записът спря по средата (дискът е пълен?)");
+            EXPECT_EQ(read_bytes(target), existed ? earlier : QByteArray());
+            EXPECT_EQ(QDir(chosen_folder.path())
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System),
+                      existed ? QStringList{e.name} : QStringList{});
+
+            ui.answer_save(target);
+            e.run();
+            EXPECT_TRUE(ui.dialogs.back().text.startsWith(e.success_prefix))
+                << ui.dialogs.back().text.toStdString();
+            EXPECT_GT(read_bytes(target).size(), 2048);
+        }
+    }
 }
 
 TEST_F(TextExportTest, InstructionsExportErrorsLeaveNothingBehind) {

@@ -322,6 +322,25 @@ TEST_F(DatabaseTest, StatisticsLine) {
               "БазаДанни: 12/13 | Открити: 2/13 | Назначени: 1/13 | ID: 15/13 | Посл: 09:05");
 }
 
+// "Посл:" is the time of the last time-set that succeeded: failures logged after it, for the
+// same station or another, leave it where it was, and failures alone give none.
+TEST_F(DatabaseTest, LastSyncIsTheLastSuccessNotTheLastAttempt) {
+    ASSERT_TRUE(setup());
+    database.log_sync_error(5, QStringLiteral("COM3"), 1, 2, QStringLiteral("няма отговор"));
+    std::optional<Statistics> figures = database.load_statistics();
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(figures->last_sync_time, std::nullopt);
+
+    time.advance(std::chrono::minutes(10));
+    database.update_device_in_db(ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"), 3, 4, true);
+    time.advance(std::chrono::hours(2));
+    database.log_sync_error(5, QStringLiteral("COM3"), 5, 6, QStringLiteral("няма отговор"));
+    database.log_sync_error(6, QStringLiteral("COM4"), 5, 6, QStringLiteral("грешен отговор"));
+    figures = database.load_statistics();
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(figures->last_sync_time, QStringLiteral("2025-03-01 09:15:07"));
+}
+
 // {active_count} counts the active roster rows of `devices`, not the distinct IDs: a file
 // made without the UNIQUE rule may hold a station twice, and then both rows count.
 TEST_F(DatabaseTest, StatisticsCountEveryActiveRosterRow) {

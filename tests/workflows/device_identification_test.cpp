@@ -157,6 +157,32 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
     EXPECT_EQ(t.serial.open_links(), 0);
 }
 
+// Identification keeps what it learned by itself: a program started again after it, with
+// no distribution or other save in between, still knows every learned ID (those learned
+// earlier too) and which station answered on which port.
+TEST(DeviceIdentification, WhatItLearnedIsStoredWithoutADistributionAfterIt) {
+    Course c;
+    TestContext& t = c.t;
+    t.state.shared.write([&](SharedState& s) { s.actual_device_ids.set("COM8", 2); });
+    c.add("COM5", "WRITER_READY:5\r\nDevice ID: 7", "");
+    c.add("COM6", "", "Device ID: 13\r\n");
+    c.add("COM7", "Device ID:11", "");  // not a station of the course: its ID is kept all the same
+    DeviceIdentification(t.ctx).auto_discover_devices();
+
+    AppState restarted;
+    ::testing::internal::CaptureStdout();
+    ConfigFile(restarted, t.time, t.time).load_config();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    OrderedMap<QString, int> learned;
+    learned.set("COM8", 2);
+    learned.set("COM5", 7);
+    learned.set("COM6", 13);
+    learned.set("COM7", 11);
+    EXPECT_EQ(shared_snapshot(restarted).actual_device_ids, learned);
+    EXPECT_EQ(shared_snapshot(restarted).config.json()["port_device_mapping"].dump(),
+              R"({"COM5":7,"COM6":13})");
+}
+
 TEST(DeviceIdentification, ExchangeStepsWithAndWithoutTheRequest) {
     Course c;
     c.add("COM5", "WRITER_READY:5", "");

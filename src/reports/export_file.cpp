@@ -1,0 +1,82 @@
+#include "reports/export_file.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+#include <stdexcept>
+
+#include "seams/file_system.h"
+
+namespace vedrikon {
+namespace {
+
+// What fill writes to. It gathers the content into blocks and passes each on to the side
+// file (opened unbuffered, so each block reaches the system in one call), remembering the
+// first that does not go through whole. A disk that fills up during a write makes the
+// write return fewer bytes with no error set, which QSaveFile does not notice: it would
+// commit the file as far as it got.
+class WholeWrites final : public QIODevice {
+  public:
+    // Text mode translates "\n" here, on its way in; the side file takes the bytes as given.
+    WholeWrites(QFileDevice& file, ExportFileKind kind) : file_(file) {
+        open(QIODevice::WriteOnly |
+             (kind == ExportFileKind::text ? QIODevice::Text : QIODevice::NotOpen));
+    }
+    bool isSequential() const override { return true; }
+
+    // Passes on what is still gathered; returns why a write failed, if one did.
+    std::optional<QString> finish() {
+        pass_on();
+        return failure_;
+    }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failure_) return -1;
+        gathered_.append(data, size);
+        if (gathered_.size() >= block_size) pass_on();
+        return failure_ ? -1 : size;
+    }
+
+  private:
+    static constexpr qsizetype block_size = 64 * 1024;
+
+    void pass_on() {
+        if (failure_ || gathered_.isEmpty()) return;
+        const qint64 written = file_.write(gathered_);
+        if (written != gathered_.size())
+            failure_ = written < 0 ? file_.errorString()
+                                   : QStringLiteral("записът спря по средата (дискът е пълен?)");
+        gathered_.clear();
+    }
+
+    QFileDevice& file_;
+    QByteArray gathered_;
+    std::optional<QString> failure_;
+};
+
+}  // namespace
+
+void write_export_file(const QString& path, ExportFileKind kind,
+                       const std::function<void(QIODevice&)>& fill) {
+    const auto fail = [&path](const QString& reason) {
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, reason).toStdString());
+    };
+    // QSaveFile renames its side file over whatever holds the name; a device (run as root,
+    // even /dev/null) would be replaced by a plain file. A folder it refuses by itself.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile() && !existing.isDir())
+        fail(QStringLiteral("не е обикновен файл и не може да бъде заменен"));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
+    WholeWrites content(file, kind);
+    fill(content);  // a throw leaves the side file to QSaveFile's destructor, which removes it
+    if (const std::optional<QString> failure = content.finish()) fail(*failure);
+    // commit() flushes to the disk too, but renames the file even when that fails.
+    if (const std::optional<QString> failure = sync_to_disk(file)) fail(*failure);
+    if (!file.commit()) fail(file.errorString());
+}
+
+}  // namespace vedrikon

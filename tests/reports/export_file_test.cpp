@@ -1,0 +1,98 @@
+// One export written whole or not at all, whatever stops it half-way.
+#include "reports/export_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+#include "support/qstring_printer.h"
+
+// After a Qt header, which says which system this is.
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
+namespace vedrikon {
+namespace {
+
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+QStringList folder_files(const QTemporaryDir& folder) {
+    return QDir(folder.path())
+        .entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden,
+                   QDir::Name);
+}
+
+// The content is written in two halves; a failure between them (a generator that throws
+// part-way) must leave no half of it under the name, nor anything beside it.
+TEST(ExportFile, AWriteStoppedHalfWayLeavesTheNameAsItWas) {
+    const QByteArray content(256 * 1024, 'x');  // the first half reaches the side file
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over an earlier export" : "a new name");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("rfid_sync_results.txt"));
+        if (existed) {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("the earlier export\n");
+        }
+        const QStringList before = folder_files(folder);
+
+        try {
+            write_export_file(path, ExportFileKind::text, [&](QIODevice& file) {
+                ASSERT_EQ(file.write(content.left(content.size() / 2)), content.size() / 2);
+                throw std::runtime_error("генераторът спря");
+            });
+            ADD_FAILURE() << "the failure did not come out";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "генераторът спря");
+        }
+
+        EXPECT_EQ(folder_files(folder), before);
+        EXPECT_EQ(read_bytes(path), existed ? QByteArray("the earlier export\n") : QByteArray());
+
+        // The same export without the failure replaces the name whole, with nothing beside.
+        write_export_file(path, ExportFileKind::binary,
+                          [&](QIODevice& file) { file.write(content); });
+        EXPECT_EQ(read_bytes(path), content);
+        EXPECT_EQ(folder_files(folder), QStringList{QStringLiteral("rfid_sync_results.txt")});
+    }
+}
+
+// QSaveFile renames over whatever holds the name; run with the rights to (as root, as CI
+// runs) it would turn a device such as /dev/null into a plain file. Anything that is
+// neither a plain file nor free is refused instead; a named pipe in a scratch folder stands
+// for it here, so that a regression replaces nothing that matters.
+TEST(ExportFile, ANameThatIsNotAPlainFileIsNeverReplaced) {
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "named pipes are made on Linux only";
+#else
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    bool filled = false;
+    try {
+        write_export_file(pipe, ExportFileKind::text, [&](QIODevice&) { filled = true; });
+        ADD_FAILURE() << "a pipe was taken for a file";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  pipe + QStringLiteral(": не е обикновен файл и не може да бъде заменен"));
+    }
+    EXPECT_FALSE(filled);
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+    EXPECT_EQ(folder_files(folder), QStringList{QStringLiteral("pipe")});
+#endif
+}
+
+}  // namespace
+}  // namespace vedrikon
