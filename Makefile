@@ -4,7 +4,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all bootstrap configure build test test-unit run demo bench sanitize package clean \
-        windows windows-test windows-package windows-bench
+        windows windows-test windows-package windows-bench windows-serial-test
 
 all: build
 
@@ -71,6 +71,16 @@ windows:
 # The unit, thread and offscreen window tests of the Windows build, under wine.
 windows-test: windows
 	@bash scripts/windows_test.sh $(WINDOWS_BUILD) $(JOBS)
+
+# The Windows build through Qt Serial Port's own Windows code, under Debian 13's wine 10 (in a
+# root the bootstrap builds once): the simulated stations served on this machine's
+# pseudo-terminals, registered as COM ports. The exchange over every fault kind, DTR, and
+# the operator's whole path through the window (scripts/windows_serial_test.sh).
+windows-serial-test: windows
+	@bash scripts/bootstrap.sh wine10
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vedrikon-station-server
+	@bash scripts/windows_serial_test.sh $(BUILD) $(WINDOWS_BUILD)
 
 # $(WINDOWS_BUILD)/package/: vedrikon-<version>-windows-x64.zip (the program's folder) and
 # vedrikon-<version>-setup.exe (NSIS), each checked by installing and starting it under wine.

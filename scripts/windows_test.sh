@@ -2,9 +2,10 @@
 # The tests of the Windows build, run under wine in a throwaway prefix:
 #   windows_test.sh BUILD_FOLDER JOBS
 # Unit and thread tests, the window's included (Qt's offscreen platform, which ctest sets),
-# the in-process cable of the simulated stations, and the operator's whole path over the
-# simulated course. Not here: the pseudo-terminal courses and the X11 title test, which
-# Windows does not have.
+# and the in-process cable of the simulated stations. Not here: the pseudo-terminal courses
+# and the X11 title test, which Windows does not have, and the operator's whole path, which
+# runs through Qt Serial Port's Windows code under wine 10 instead
+# (scripts/windows_serial_test.sh).
 set -euo pipefail
 build=$1
 jobs=${2:-2}
@@ -13,4 +14,4 @@ here=$(cd "$(dirname "$0")" && pwd)
 unset DISPLAY WAYLAND_DISPLAY  # headless: Qt's offscreen platform
 source "$here/wine_prefix.sh"
 cd "$build"
-ctest --output-on-failure -j "$jobs" -L 'unit|threads|sim|e2e'
+ctest --output-on-failure -j "$jobs" -L 'unit|threads|sim'

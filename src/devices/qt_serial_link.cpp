@@ -100,7 +100,7 @@ void QtSerialLink::pull_received() {
     if (!port_->isOpen()) throw not_open();
     for (int i = 0; i < max_pulls; ++i) {
         fresh_call();
-        if (!port_->waitForReadyRead(0)) {
+        if (!port_->waitForReadyRead(received_bytes_wait_ms())) {
             fail_unless_timed_out();  // nothing more has come: the usual end
             return;
         }

@@ -15,4 +15,11 @@ QString listed_port_name(const QSerialPortInfo& info);
 // Returns once the bytes handed to the system have left the line.
 void wait_until_transmitted(QSerialPort& port);
 
+// How long each wait for received bytes lasts when the link takes what has already
+// arrived. Linux hands over what the kernel holds in a wait of no time. Qt's Windows code
+// learns of received bytes through completion packets, the comm event and then the read
+// it starts, and a wait of no time takes only one of them: the bytes the driver holds stay
+// unread (a station's banner, then read as part of its answer).
+int received_bytes_wait_ms();
+
 }  // namespace vedrikon

@@ -15,4 +15,8 @@ void wait_until_transmitted(QSerialPort& port) {
     }
 }
 
+int received_bytes_wait_ms() {
+    return 0;
+}
+
 }  // namespace vedrikon

@@ -17,4 +17,10 @@ void wait_until_transmitted(QSerialPort& port) {
     ::FlushFileBuffers(reinterpret_cast<HANDLE>(port.handle()));
 }
 
+int received_bytes_wait_ms() {
+    // Enough for the packets of bytes that are there already, which come at once; a few
+    // milliseconds more per look when nothing came.
+    return 20;
+}
+
 }  // namespace vedrikon

@@ -53,8 +53,10 @@ class SerialError : public std::runtime_error {
 class SerialLink {
   public:
     virtual ~SerialLink() = default;
-    virtual void discard_input() = 0;           // drop every received byte not yet read
-    virtual qint64 bytes_waiting() = 0;         // received bytes waiting now, never waits
+    virtual void discard_input() = 0;  // drop every received byte not yet read
+    // Received bytes waiting now; waits only as long as the system needs to hand over
+    // what has arrived (nothing on Linux, some milliseconds on Windows).
+    virtual qint64 bytes_waiting() = 0;
     virtual QByteArray read(qint64 count) = 0;  // at most count waiting bytes
     virtual void write(const QByteArray& bytes) = 0;
     virtual void flush() = 0;  // wait until every written byte is sent

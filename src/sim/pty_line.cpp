@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ void throw_errno(const char* what) {
 
 }  // namespace
 
-PtyLine::PtyLine() {
+PtyLine::PtyLine(Holding holding) : holding_(holding) {
     int slave_fd = -1;
     char name[128] = {};
     if (openpty(&master_fd_, &slave_fd, name, nullptr, nullptr) != 0) throw_errno("openpty");
@@ -83,7 +84,12 @@ void PtyLine::unplug() {
 }
 
 void PtyLine::hold() {
-    // A serial port opened on the station's own thread, so the tool's open meets Qt's lock.
+    if (holding_ == Holding::locked_terminal) {
+        // A locked terminal's slave side does not open, for root neither (EIO).
+        set_terminal_lock(true);
+        return;
+    }
+    // A serial port opened on the station's thread, so the tool's open meets Qt's lock.
     holder_ = std::make_unique<QSerialPort>(path_);
     if (!holder_->open(QIODevice::ReadWrite)) {
         const QString error = holder_->errorString();
@@ -93,8 +99,17 @@ void PtyLine::hold() {
 }
 
 void PtyLine::release() {
+    if (holding_ == Holding::locked_terminal) {
+        if (master_fd_ >= 0) set_terminal_lock(false);
+        return;
+    }
     if (holder_) holder_->close();
     holder_.reset();
+}
+
+void PtyLine::set_terminal_lock(bool locked) {
+    int lock = locked ? 1 : 0;
+    if (::ioctl(master_fd_, TIOCSPTLCK, &lock) != 0) throw_errno("locking the terminal");
 }
 
 std::unique_ptr<SerialLink> PtyLine::connect(const QString& name, const SerialSettings& settings,

@@ -13,7 +13,17 @@ namespace vedrikon::sim {
 // slave open. Throws std::runtime_error when no pseudo-terminal can be had.
 class PtyLine final : public StationLine {
   public:
-    PtyLine();
+    // How another program holds the port (a busy station).
+    enum class Holding {
+        // Opened with Qt's serial code on the station's thread: a Linux program's open
+        // meets Qt's lock file, as a port held by another Qt program does.
+        qt_lock,
+        // The terminal locked, so that opening it fails whoever tries (wine, which knows
+        // nothing of Linux lock files, included), as Windows refuses a held COM port.
+        locked_terminal,
+    };
+
+    explicit PtyLine(Holding holding = Holding::qt_lock);
     ~PtyLine() override;
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
@@ -29,9 +39,12 @@ class PtyLine final : public StationLine {
                                         SerialFacility& opener) override;
 
   private:
+    void set_terminal_lock(bool locked);
+
     QString path_;
     int master_fd_ = -1;
     std::atomic<bool> unplugged_{false};
+    Holding holding_;
     std::unique_ptr<QSerialPort> holder_;  // the other program's open port, while held
 };
 

@@ -19,7 +19,8 @@ enum class StationTransport {
     // (SimulatedStation::report_dtr): the station restarts when DTR rises, as an Arduino
     // does, and not when the port is opened. For programs that raise DTR themselves where
     // a pseudo-terminal has none (the Windows build under wine, whose modem-line library
-    // reports it), so that a program forgetting to raise DTR gets no banner.
+    // reports it), so that a program forgetting to raise DTR gets no banner. A busy
+    // station locks its terminal, which no program opens then, wine's included.
     pseudo_terminal_with_dtr,
     // A cable inside this program: the tool's link hands its bytes to the station as a
     // 9600 baud line would, each one arriving when its last bit would. Works everywhere.

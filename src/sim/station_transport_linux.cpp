@@ -9,10 +9,10 @@ StationTransport native_station_transport() {
 }
 
 std::unique_ptr<StationLine> make_station_line(StationTransport transport) {
-    if (transport == StationTransport::pseudo_terminal ||
-        transport == StationTransport::pseudo_terminal_with_dtr) {
-        return std::make_unique<PtyLine>();
-    }
+    if (transport == StationTransport::pseudo_terminal) return std::make_unique<PtyLine>();
+    // Served to wine's programs, which a Linux lock file does not stop.
+    if (transport == StationTransport::pseudo_terminal_with_dtr)
+        return std::make_unique<PtyLine>(PtyLine::Holding::locked_terminal);
     return std::make_unique<InProcessLine>();
 }
 

@@ -1,9 +1,12 @@
-// The operator's whole path through the real main window, offscreen, over the simulated
-// course of this platform: thirteen stations on pseudo-terminals through the real Qt serial
-// code (Linux), or on the in-process cable (Windows); the real clock and the real waits.
+// The operator's whole path through the real main window, offscreen, over a course of
+// simulated stations: by default the course of this platform, in this program (thirteen
+// stations on pseudo-terminals through the real Qt serial code on Linux, or on the
+// in-process cable on Windows); with VEDRIKON_COM_COURSE, a course another program serves
+// on COM ports, reached through the real serial facility (the Windows build under wine,
+// Qt Serial Port's Windows code). The real clock and the real waits.
 // Scan, identify, distribute, sync all, update every station's time, test the connections,
-// export the results log as text and as PDF; then the stored files, the stations' clocks
-// and the bytes each station received are checked.
+// export the results log as text and as PDF; then the stored files, the stations' clocks,
+// the bytes each station received and its restarts (DTR) are checked.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,23 +28,101 @@
 #include <nlohmann/json.hpp>
 
 #include "app/vedrikon_real_time.h"
+#include "devices/qt_serial_facility.h"
 #include "seams/clock.h"
 #include "sim/demo_course.h"
 #include "support/database_rows.h"
 #include "support/fixed_clock_state.h"
 #include "support/qstring_printer.h"
 #include "support/recording_ui.h"
+#include "support/remote_course.h"
 #include "support/station_clock_tolerance.h"
 #include "support/working_folder.h"
 
 namespace vedrikon::testing {
 namespace {
 
-// How far a station's clock may be from the computer's on the course's kind of line.
-double clock_tolerance_ms(const sim::DemoCourse& course) {
-    return course.stations().front()->transport() == sim::StationTransport::in_process
-               ? in_process_clock_tolerance_ms
-               : station_clock_tolerance_ms;
+// The stations the window talks to, and what each of them went through.
+class CourseUnderTest {
+  public:
+    virtual ~CourseUnderTest() = default;
+    virtual SerialFacility& facility() = 0;
+    virtual QString port_name(int id) const = 0;
+    // Brings the stations' records up to what has happened so far.
+    virtual void refresh() {}
+    // Station `id` as of the last refresh.
+    virtual StationRecord station(int id) const = 0;
+    // How far a station's clock may be from the computer's on this course's line.
+    virtual double clock_tolerance_ms() const = 0;
+};
+
+// The simulated course of this platform, in this program.
+class LocalCourse final : public CourseUnderTest {
+  public:
+    explicit LocalCourse(const sim::CourseOptions& options) : course_(options) {}
+    SerialFacility& facility() override { return course_.facility(); }
+    QString port_name(int id) const override { return course_.port_name(id); }
+    StationRecord station(int id) const override {
+        const sim::SimulatedStation& station = *course_.station(id);
+        StationRecord record;
+        record.id = id;
+        record.port = course_.port_name(id);
+        record.opens = station.opens();
+        record.restarts = station.restarts();
+        record.received = station.received();
+        record.clock_offset_ms = station.clock_offset_ms();
+        return record;
+    }
+    double clock_tolerance_ms() const override {
+        return course_.stations().front()->transport() == sim::StationTransport::in_process
+                   ? in_process_clock_tolerance_ms
+                   : station_clock_tolerance_ms;
+    }
+
+  private:
+    sim::DemoCourse course_;
+};
+
+// A course another program serves on COM ports, reached through the real serial facility.
+// Its stations and faults are the server's: they must be those the test asks for.
+class ServedCourse final : public CourseUnderTest {
+  public:
+    ServedCourse(RemoteCourse course, const sim::CourseOptions& options)
+        : course_(std::move(course)) {
+        QStringList wanted;
+        QStringList served;
+        for (const sim::StationConfig& config : options.stations)
+            wanted << QStringLiteral("%1:%2").arg(config.id).arg(
+                sim::fault_mode_name(config.fault));
+        for (const StationRecord& station : course_.stations())
+            served << QStringLiteral("%1:%2").arg(station.id).arg(station.fault);
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(served.begin(), served.end());
+        if (wanted != served) {
+            ADD_FAILURE() << "the station server serves " << served.join(' ').toStdString()
+                          << ", the test needs " << wanted.join(' ').toStdString();
+        }
+    }
+    SerialFacility& facility() override { return facility_; }
+    QString port_name(int id) const override { return course_.port_name(id); }
+    void refresh() override { course_.refresh(); }
+    StationRecord station(int id) const override {
+        const StationRecord* station = course_.station(id);
+        return station ? *station : StationRecord{};
+    }
+    // A pseudo-terminal passes a command on at once, so a station there reads the
+    // command's time on the line ahead.
+    double clock_tolerance_ms() const override { return station_clock_tolerance_ms; }
+
+  private:
+    RemoteCourse course_;
+    QtSerialFacility facility_;
+};
+
+std::unique_ptr<CourseUnderTest> serve(const sim::CourseOptions& options) {
+    if (auto served = RemoteCourse::from_environment())
+        return std::make_unique<ServedCourse>(std::move(*served), options);
+    return std::make_unique<LocalCourse>(options);
 }
 
 // The time-set commands among the bytes a station received, in order.
@@ -103,7 +185,7 @@ class DemoCourseWindowTest : public ::testing::Test {
     }
 
     void open(const sim::CourseOptions& options) {
-        course = std::make_unique<sim::DemoCourse>(options);
+        course = serve(options);
         window = std::make_unique<VedrikonRealTime>(course->facility(), clock, clock_state, &ui);
     }
     void click(const char* name) {
@@ -138,13 +220,14 @@ class DemoCourseWindowTest : public ::testing::Test {
     // Every station's clock follows the computer's, but those of `except`.
     // The spread is printed for the log: how close the course came, not only that it did.
     void expect_clocks_follow_the_computer(std::initializer_list<int> except = {}) const {
+        course->refresh();
         double lowest = std::numeric_limits<double>::infinity();
         double highest = -lowest;
         for (const int id : sim::course_station_ids()) {
             if (std::find(except.begin(), except.end(), id) != except.end()) continue;
-            const auto offset_ms = course->station(id)->clock_offset_ms();
+            const auto offset_ms = course->station(id).clock_offset_ms;
             ASSERT_TRUE(offset_ms) << id;
-            EXPECT_LE(std::abs(*offset_ms), clock_tolerance_ms(*course))
+            EXPECT_LE(std::abs(*offset_ms), course->clock_tolerance_ms())
                 << id << ": " << *offset_ms << " ms";
             lowest = std::min(lowest, *offset_ms);
             highest = std::max(highest, *offset_ms);
@@ -169,7 +252,7 @@ class DemoCourseWindowTest : public ::testing::Test {
     SystemClock clock;
     FixedClockState clock_state;  // unknown unless a test sets it
     RecordingUi ui;
-    std::unique_ptr<sim::DemoCourse> course;
+    std::unique_ptr<CourseUnderTest> course;
     std::unique_ptr<VedrikonRealTime> window;
 };
 
@@ -177,6 +260,17 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedUpdatedTestedAndR
     clock_state.answer = {ClockSync::unsynchronised, std::nullopt};
     open(full_course());
     click("scan_ports");
+    // The scan lists the course's ports as the system names them, sorted as text (COM10
+    // before COM3).
+    QStringList course_ports;
+    for (const int id : sim::course_station_ids()) course_ports << course->port_name(id);
+    std::sort(course_ports.begin(), course_ports.end());
+    const auto* port_list = window->findChild<QListWidget*>(QStringLiteral("ports_listbox"));
+    ASSERT_NE(port_list, nullptr);
+    QStringList listed;
+    for (int row = 0; row < port_list->count(); ++row)
+        listed << port_list->item(row)->text().section(QStringLiteral(" - "), 0, 0);
+    EXPECT_EQ(listed, course_ports);
     click("auto_discover_devices");
     click("distribute_devices");
     click("start_sync_all");
@@ -192,13 +286,19 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedUpdatedTestedAndR
     click("test_connections");
     const QStringList lines = export_both();
 
-    // Each station received two time-sets (sync all's and the update's), for its own ID.
+    // Each station received two time-sets (sync all's and the update's), for its own ID,
+    // and restarted (DTR) when its port was opened for an exchange, as a real one does.
+    course->refresh();
     for (const int id : sim::course_station_ids()) {
-        const QStringList commands = time_set_commands(course->station(id)->received());
+        const StationRecord station = course->station(id);
+        const QStringList commands = time_set_commands(station.received);
         ASSERT_EQ(commands.size(), 2) << id << ": " << commands.join(' ').toStdString();
         for (const QString& command : commands)
             EXPECT_EQ(command.section(QLatin1Char(':'), 2, 2), QString::number(id))
                 << command.toStdString();
+        // Identification, two time-sets and the connection test each held the port open
+        // for seconds; a quick look of the availability probe may pass unseen.
+        EXPECT_GE(station.restarts, 4) << id;
     }
     EXPECT_TRUE(lines.contains(QStringLiteral("📊 РЕЗУЛТАТ: Успешно обновени: 13, Неуспешни: 0")));
     EXPECT_EQ(lines.filter(QStringLiteral("   ✅ Успешно обновено")).size(), 13);
@@ -272,17 +372,17 @@ TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) 
     options.station(2)->fault = sim::FaultMode::silent;
     options.station(6)->fault = sim::FaultMode::unplug;
     options.station(10)->fault = sim::FaultMode::busy;
+    course = serve(options);
     {
-        const sim::DemoCourse names(full_course());
         nlohmann::ordered_json config;
         for (const int id : sim::course_station_ids())
-            config["actual_device_ids"][names.port_name(id).toStdString()] = id;
+            config["actual_device_ids"][course->port_name(id).toStdString()] = id;
         QDir().mkpath(QStringLiteral("data"));
         QFile file(QStringLiteral("data/config.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(config.dump(2)));
     }
-    open(options);
+    window = std::make_unique<VedrikonRealTime>(course->facility(), clock, clock_state, &ui);
     click("scan_ports");
     click("distribute_devices");
     click("start_sync_all");

@@ -74,8 +74,9 @@ TEST_P(LineExchange, TimeSetPutsTheExactCommandOnTheLineAndTheStationLandsOnTheS
     ASSERT_TRUE(offset_ms);
     EXPECT_LT(std::abs(*offset_ms), clock_tolerance_ms()) << *offset_ms << " ms";
     EXPECT_EQ(result.device_info, "Device 13");
-    EXPECT_EQ(t.ui.log, testing::healthy_time_set_log(port, 13, QString::fromLatin1(command.trimmed()),
-                                                      result.sent->time_seconds));
+    EXPECT_EQ(t.ui.log,
+              testing::healthy_time_set_log(port, 13, QString::fromLatin1(command.trimmed()),
+                                            result.sent->time_seconds));
 }
 
 // Every kind of station at once, each exchange on its own thread; the same outcome on

@@ -70,8 +70,8 @@ TEST(SimulatedStationExchange, AQueryThePortRefusesDoesNotStopTheExchange) {
     EXPECT_GE(facility.refusals(), 1) << "the port answered: nothing was refused";
     ASSERT_TRUE(result.success) << result.error.toStdString();
     ASSERT_TRUE(result.sent);
-    const QString command = time_set_command_text(result.sent->time_seconds, 13,
-                                                  result.sent->unix_time);
+    const QString command =
+        time_set_command_text(result.sent->time_seconds, 13, result.sent->unix_time);
     EXPECT_EQ(t.ui.log, testing::healthy_time_set_log(course.port_name(13), 13, command,
                                                       result.sent->time_seconds));
 }

@@ -164,9 +164,9 @@ TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
     QtSerialFacility qt;
     auto start_link = qt.open(start, SerialSettings{});
     auto unreported_link = qt.open(devices[1], SerialSettings{});
-    auto busy_link = qt.open(busy, SerialSettings{});
-    for (auto* link : {start_link.get(), unreported_link.get(), busy_link.get()})
-        link->write("GET_ID\n");
+    // The busy station's terminal is locked: it does not open, for any program.
+    EXPECT_THROW(qt.open(busy, SerialSettings{}), SerialError);
+    for (auto* link : {start_link.get(), unreported_link.get()}) link->write("GET_ID\n");
     EXPECT_EQ(read_for(*start_link, 2s, "\r\n"), "Device ID: 13\r\n");
     EXPECT_EQ(read_for(*unreported_link, 2s, "\r\n"), "Device ID: 14\r\n");
 
@@ -185,7 +185,6 @@ TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
     for (const QByteArray& datagram : malformed) send_datagram(name, datagram);
     send_datagram(name, device + " 0\n");
     send_datagram(name, device + " 1");
-    send_datagram(name, busy.toUtf8() + " 1\n");
     EXPECT_EQ(read_for(*start_link, 4s, "WRITER_READY:13\r\n"), "WRITER_READY:13\r\n");
 
     // A time-set, so the snapshot carries a clock.
@@ -196,15 +195,13 @@ TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
                                     .toLatin1();
     start_link->write(set_time);
     EXPECT_TRUE(read_for(*start_link, 2s, "\r\n").startsWith("TIME_SYNC_OK:13:"));
-    // Open longer than a banner takes, station 14 had no rise and sent none. The busy
-    // station stays silent, banner and answers alike.
+    // Open longer than a banner takes, station 14 had no rise and sent none.
     EXPECT_EQ(read_for(*unreported_link, 100ms, "\n"), "");
-    EXPECT_EQ(read_for(*busy_link, 100ms, "\n"), "");
 
     const json seen = snapshot_when(snapshot_path, [&](const json& snapshot) {
         return snapshot.is_object() &&
                snapshot["stations"][0]["received"] == ("GET_ID\n" + set_time).toStdString() &&
-               snapshot["stations"][2]["received"] == "GET_ID\n";
+               snapshot["stations"][1]["received"] == "GET_ID\n";
     });
     const json& station_13 = seen["stations"][0];
     EXPECT_EQ(station_13["opens"], 1);
@@ -213,13 +210,12 @@ TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
     EXPECT_LT(std::abs(station_13["clock_offset_ms"].get<double>()), 1500.0);
     EXPECT_EQ(seen["stations"][1]["opens"], 1);
     EXPECT_EQ(seen["stations"][1]["restarts"], 0);
-    EXPECT_EQ(seen["stations"][2]["opens"], 1);
-    EXPECT_EQ(seen["stations"][2]["restarts"], 1);
+    EXPECT_EQ(seen["stations"][2]["opens"], 0);
+    EXPECT_EQ(seen["stations"][2]["received"], "");
     EXPECT_GT(seen["taken_at_ms"].get<std::int64_t>(), first["taken_at_ms"].get<std::int64_t>());
 
     // SIGTERM, with a port still open as a Windows program may hold it: status 0, a last
     // snapshot, no side file, the socket's name free again.
-    busy_link->close();
     unreported_link->close();
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(10000));

@@ -1,18 +1,18 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
-#include <vector>
-
 #include <QThread>
 #include <functional>
+#include <vector>
 
 #include "model/app_context.h"
 #include "model/time_base.h"
+#include "sim/fault_mode.h"
 #include "support/recording_ui.h"
 #include "workflows/time_set_exchange.h"
-#include "sim/fault_mode.h"
 
 namespace vedrikon::testing {
 
@@ -40,7 +40,8 @@ struct FaultExchangeCase {
     QString info_or_error;  // empty: not compared; %1: the port
 };
 
-inline const QString port_unavailable = QStringLiteral("Порт %1 не е достъпен (зает или несъществуващ)");
+inline const QString port_unavailable =
+    QStringLiteral("Порт %1 не е достъпен (зает или несъществуващ)");
 
 // Station 14's port is listed as СОМ7 in Cyrillic letters, which the tool repairs.
 inline std::vector<FaultExchangeCase> fault_exchange_cases() {
@@ -74,7 +75,8 @@ inline std::vector<FaultExchangeOutcome> exchange_side_by_side(
         threads.push_back(QThread::create([&, i] {
             WorkerSleeper sleeper;
             const AppContext worker = ctx.with_worker_ui(outcomes[i].ui, outcomes[i].ui, sleeper);
-            outcomes[i].result = sync_single_device(worker, cases[i].device_id, port_of(cases[i].id));
+            outcomes[i].result =
+                sync_single_device(worker, cases[i].device_id, port_of(cases[i].id));
         }));
         threads.back()->start();
     }

@@ -15,8 +15,7 @@ namespace vedrikon::testing {
 class LineStateRefusingFacility final : public SerialFacility {
   public:
     std::vector<PortInfo> list_ports() override { return real_.list_ports(); }
-    std::unique_ptr<SerialLink> open(const QString& name,
-                                     const SerialSettings& settings) override {
+    std::unique_ptr<SerialLink> open(const QString& name, const SerialSettings& settings) override {
         auto link = real_.open(name, settings);
         QSerialPort& port = dynamic_cast<QtSerialLink&>(*link).port();
         port.isDataTerminalReady();

@@ -98,8 +98,8 @@ QString usage(const QString& program) {
                "taking vedrikon-demo's options for the course (not --in-process). Faults:\n"
                "  %2\n"
                "A station restarts, and sends its banner, only when DTR of its terminal rises,\n"
-               "as the modem-line library of the wine processes reports it. A busy station stays\n"
-               "silent and leaves its terminal alone: a Windows program holds the port.\n"
+               "as the modem-line library of the wine processes reports it. A busy station's\n"
+               "terminal is locked: it does not open, for wine as for any program.\n"
                "\n"
                "  --snapshot PATH     write what the stations have seen to PATH (JSON), whole,\n"
                "                      about every 100 ms when it changes, every second anyway\n"
@@ -114,17 +114,6 @@ QString usage(const QString& program) {
 void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
     std::fflush(stream);
-}
-
-// The course the stations are made from: a busy station's port is held by a Windows
-// program the runner starts (wine does not honour Linux's lock files, and a port held
-// from here would open in wine all the same), so here it is a silent station that never
-// takes its own terminal.
-sim::CourseOptions served_course(sim::CourseOptions course) {
-    for (sim::StationConfig& station : course.stations) {
-        if (station.fault == sim::FaultMode::busy) station.fault = sim::FaultMode::silent;
-    }
-    return course;
 }
 
 }  // namespace
@@ -157,7 +146,7 @@ int main(int argc, char** argv) {
     QString listing;
     try {
         socket = std::make_unique<wine::ModemLineSocket>(options.modem_lines.toStdString());
-        course = std::make_unique<sim::DemoCourse>(served_course(options.course));
+        course = std::make_unique<sim::DemoCourse>(options.course);
         std::vector<wine::ServedStation> served;
         for (const auto& station : course->stations()) {
             const int id = station->config().id;

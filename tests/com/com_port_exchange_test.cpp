@@ -1,0 +1,107 @@
+// The time-set exchange through the platform's own serial code on COM ports whose stations
+// another program serves: on the Windows build under wine 10, Qt Serial Port's Windows
+// code (overlapped reads and writes, comm-event waits, the completion port, DTR) against
+// stations on pseudo-terminals that wine lists as COM ports
+// (scripts/windows_serial_test.sh starts the server and sets VEDRIKON_COM_COURSE).
+// Skipped where no server is named.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <cmath>
+
+#include "devices/qt_serial_facility.h"
+#include "devices/station_protocol.h"
+#include "sim/fault_mode.h"
+#include "support/exchange_expectations.h"
+#include "support/line_state_refusing_facility.h"
+#include "support/qstring_printer.h"
+#include "support/remote_course.h"
+#include "support/serial_test_context.h"
+#include "support/station_clock_tolerance.h"
+
+namespace vedrikon::testing {
+namespace {
+
+class ComPortExchange : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        course = RemoteCourse::from_environment();
+        if (!course) GTEST_SKIP() << "no station server named in VEDRIKON_COM_COURSE";
+        // The server must serve the course of the fault cases.
+        for (const FaultExchangeCase& c : fault_exchange_cases()) {
+            const StationRecord* station = course->station(c.id);
+            ASSERT_NE(station, nullptr) << c.id;
+            ASSERT_EQ(station->fault, sim::fault_mode_name(c.fault)) << c.id;
+        }
+    }
+    QString port_of(int id) const { return course->port_name(id); }
+    // Station `id` as the server sees it now.
+    StationRecord now(int id) {
+        course->refresh();
+        return *course->station(id);
+    }
+
+    std::optional<RemoteCourse> course;
+};
+
+// One time-set the way the operator's single sync sends it: the station restarts when DTR
+// rises after the open and its banner is shown, the command names the second it arrives
+// at, and the station's clock lands on it.
+TEST_F(ComPortExchange, TimeSetRestartsTheStationAndLandsOnTheSecond) {
+    QtSerialFacility facility;
+    SerialTestContext t(facility);
+    const StationRecord before = now(1);
+
+    const SyncResult result = sync_single_device(t.ctx, 1, port_of(1));
+
+    ASSERT_TRUE(result.success) << result.error.toStdString() << "\n"
+                                << t.ui.log.join('\n').toStdString();
+    ASSERT_TRUE(result.sent);
+    const QByteArray command = time_set_command(result.sent->time_seconds, 1,
+                                                result.sent->unix_time);
+    EXPECT_EQ(t.ui.log, healthy_time_set_log(port_of(1), 1, QString::fromLatin1(command.trimmed()),
+                                             result.sent->time_seconds));
+    const StationRecord after = now(1);
+    EXPECT_EQ(after.received.mid(before.received.size()), command);
+    // The banner above came from the restart that DTR rising causes; the station saw it.
+    EXPECT_GE(after.restarts - before.restarts, 1);
+    ASSERT_TRUE(after.clock_offset_ms);
+    EXPECT_LT(std::abs(*after.clock_offset_ms), station_clock_tolerance_ms)
+        << *after.clock_offset_ms << " ms";
+}
+
+// Every kind of station at once, each exchange on its own thread: the same outcome and the
+// same operator's line as on Linux; a silent or late station ends the exchange in its
+// time, it never hangs an open or a read.
+TEST_F(ComPortExchange, EveryFaultEndsAsOnLinux) {
+    QtSerialFacility facility;
+    SerialTestContext t(facility);
+    const std::vector<FaultExchangeCase> cases = fault_exchange_cases();
+    const auto port = [this](int id) { return port_of(id); };
+
+    const auto outcomes = exchange_side_by_side(t.ctx, cases, port);
+
+    expect_fault_outcomes(cases, outcomes, port);
+    EXPECT_TRUE(now(8).unplugged);
+    EXPECT_TRUE(now(9).received.isEmpty()) << "the held port's station heard the tool";
+    // Afterwards the unplugged station's port is simply missing.
+    EXPECT_EQ(sync_single_device(t.ctx, 8, port_of(8)).error, port_unavailable.arg(port_of(8)));
+}
+
+// A driver that will not tell the modem lines' state (wine answers no such query, and not
+// every virtual COM port does) leaves an error in Qt's port after a successful call; the
+// exchange must go on as if nothing had happened.
+TEST_F(ComPortExchange, AQueryTheDriverRefusesDoesNotStopTheExchange) {
+    LineStateRefusingFacility facility;
+    SerialTestContext t(facility);
+
+    const SyncResult result = sync_single_device(t.ctx, 14, port_of(14));
+
+    EXPECT_GE(facility.refusals(), 1) << "the driver answered: nothing was refused";
+    ASSERT_TRUE(result.success) << result.error.toStdString() << "\n"
+                                << t.ui.log.join('\n').toStdString();
+    EXPECT_EQ(result.device_info, "Device 14");
+}
+
+}  // namespace
+}  // namespace vedrikon::testing
