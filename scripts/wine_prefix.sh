@@ -5,7 +5,7 @@
 #   QT_MINGW   Qt for Windows (default /opt/qt6-mingw)
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vedrikon-wine.XXXXXX")
-export WINEDEBUG=-all
+export WINEDEBUG=${WINEDEBUG:--all}  # quiet unless asked
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="${QT_MINGW:-/opt/qt6-mingw}/bin"
 remove_wine_prefix() {
