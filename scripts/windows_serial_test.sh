@@ -13,24 +13,29 @@
 #   exchange  every fault kind on a COM port (vedrikon_com_tests)
 #   healthy   the operator's whole path over thirteen stations (vedrikon_e2e_tests)
 #   faults    sync all with a silent, an unplugged and a busy station (vedrikon_e2e_tests)
+#   demo      the whole path over the Windows demo's own course, the cable inside the
+#             program (no COM port, no server): what the window does on Windows, gated
+#             while the whole path over COM ports is not
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/.." && pwd)
 
 # What each course's server is given, and which tests run over it.
 # VEDRIKON_SERIAL_COURSES picks some of them (e.g. "healthy").
-read -r -a courses <<<"${VEDRIKON_SERIAL_COURSES:-exchange healthy faults}"
+read -r -a courses <<<"${VEDRIKON_SERIAL_COURSES:-exchange healthy faults demo}"
 declare -A server_options=(
     [exchange]="--stations 1,2,3,4,5,6,7,8,9,14 --cyrillic-port --fault 2:silent --fault 3:banner-only
                 --fault 4:late --fault 5:wrong-id --fault 6:garbage --fault 7:flood --fault 8:unplug
                 --fault 9:busy"
     [healthy]=""
     [faults]="--fault 2:silent --fault 6:unplug --fault 10:busy"
+    [demo]="none"  # no server: the stations are inside the program
 )
 declare -A test_program=(
     [exchange]="tests/vedrikon_com_tests.exe"
     [healthy]="tests/vedrikon_e2e_tests.exe --gtest_filter=*HealthyCourse*"
     [faults]="tests/vedrikon_e2e_tests.exe --gtest_filter=*ThreeFaultyStations*"
+    [demo]="tests/vedrikon_e2e_tests.exe --gtest_filter=*HealthyCourse*"
 )
 # Courses whose failure is reported but does not fail the run. The whole path through the
 # window crashes under wine 10 now and then (an access violation, exit status 5, during the
@@ -48,6 +53,11 @@ run_course_in_root() {
     local pairs=() port device
     # shellcheck source=scripts/wine_prefix.sh
     source "$here/wine_prefix.sh"
+    if [ "${server_options[$course]}" = none ]; then
+        QT_QPA_PLATFORM=offscreen timeout "$test_limit" wine $windows_build/${test_program[$course]} \
+            >"$course_dir/test.log" 2>&1
+        return
+    fi
     while read -r port device _; do
         [ "$port" = ready ] && continue
         # Some drivers list a port with Cyrillic look-alike letters; wine knows it by its
@@ -102,6 +112,7 @@ trap stop_servers EXIT
 for course in "${courses[@]}"; do
     folder=$work/$course
     mkdir -p "$folder"
+    [ "${server_options[$course]}" = none ] && continue
     echo "vedrikon-$course-$$" >"$folder/modem-lines"
     # shellcheck disable=SC2086  # the options are words
     "$server" ${server_options[$course]} --snapshot "$folder/course.json" \
@@ -109,6 +120,7 @@ for course in "${courses[@]}"; do
     servers+=($!)
 done
 for course in "${courses[@]}"; do
+    [ "${server_options[$course]}" = none ] && continue
     for _ in $(seq 100); do grep -qx ready "$work/$course/ports.txt" && break; sleep 0.1; done
     if ! grep -qx ready "$work/$course/ports.txt"; then
         echo "windows_serial_test: the $course course's server did not start:" >&2
