@@ -57,8 +57,8 @@ TEST_F(ComPortExchange, TimeSetRestartsTheStationAndLandsOnTheSecond) {
     ASSERT_TRUE(result.success) << result.error.toStdString() << "\n"
                                 << t.ui.log.join('\n').toStdString();
     ASSERT_TRUE(result.sent);
-    const QByteArray command = time_set_command(result.sent->time_seconds, 1,
-                                                result.sent->unix_time);
+    const QByteArray command =
+        time_set_command(result.sent->time_seconds, 1, result.sent->unix_time);
     EXPECT_EQ(t.ui.log, healthy_time_set_log(port_of(1), 1, QString::fromLatin1(command.trimmed()),
                                              result.sent->time_seconds));
     const StationRecord after = now(1);

@@ -9,14 +9,14 @@ namespace vedrikon::testing {
 
 // What one simulated station went through, as far as a test can see it.
 struct StationRecord {
-    QString port;    // the listed name the course gives its port (COM12, СОМ7 in Cyrillic)
-    QString device;  // where the station sits on the serving machine (/dev/pts/5)
-    int id = 0;      // the station the course meant to put there
-    QString fault;   // the demo's name of its fault: none, silent, busy, ...
+    QString port;      // the listed name the course gives its port (COM12, СОМ7 in Cyrillic)
+    QString device;    // where the station sits on the serving machine (/dev/pts/5)
+    int id = 0;        // the station the course meant to put there
+    QString fault;     // the demo's name of its fault: none, silent, busy, ...
     int opens = 0;     // how many times its port was opened
     int restarts = 0;  // how many times it restarted: DTR rose while the port was open
     bool unplugged = false;
-    QByteArray received;  // every byte it received, in order
+    QByteArray received;                    // every byte it received, in order
     std::optional<double> clock_offset_ms;  // its clock against the computer's (ahead: +)
 };
 
