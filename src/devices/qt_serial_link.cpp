@@ -39,20 +39,30 @@ QString serial_error_text(const QSerialPort& port) {
 }
 
 QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
-    : port_(std::make_unique<QSerialPort>()), settings_(settings) {
+    : settings_(settings) {
     if (settings.baud_rate <= 0) {
         throw std::invalid_argument("Not a valid baudrate: " + std::to_string(settings.baud_rate));
     }
-    port_->setPortName(name);
-    port_->setBaudRate(settings.baud_rate);
-    port_->setDataBits(QSerialPort::Data8);
-    port_->setParity(QSerialPort::NoParity);
-    port_->setStopBits(QSerialPort::OneStop);
-    port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_->open(QIODevice::ReadWrite)) {
-        fail(QStringLiteral("could not open port %1: ").arg(name), true);
+    thread_.run([this, &name] { open_port(name); });
+}
+
+void QtSerialLink::open_port(const QString& name) {
+    port_ = std::make_unique<QSerialPort>();
+    try {
+        port_->setPortName(name);
+        port_->setBaudRate(settings_.baud_rate);
+        port_->setDataBits(QSerialPort::Data8);
+        port_->setParity(QSerialPort::NoParity);
+        port_->setStopBits(QSerialPort::OneStop);
+        port_->setFlowControl(QSerialPort::NoFlowControl);
+        if (!port_->open(QIODevice::ReadWrite)) {
+            fail(QStringLiteral("could not open port %1: ").arg(name), true);
+        }
+        raise_data_terminal_ready();
+    } catch (...) {
+        port_.reset();  // here, on the port's thread, not in the failed constructor's
+        throw;
     }
-    raise_data_terminal_ready();
 }
 
 void QtSerialLink::raise_data_terminal_ready() {
@@ -67,7 +77,10 @@ void QtSerialLink::raise_data_terminal_ready() {
 }
 
 QtSerialLink::~QtSerialLink() {
-    close();
+    thread_.run([this] {
+        if (port_ && port_->isOpen()) port_->close();
+        port_.reset();
+    });
 }
 
 void QtSerialLink::fail(const QString& prefix, bool opening) {
@@ -108,38 +121,46 @@ void QtSerialLink::pull_received() {
 }
 
 void QtSerialLink::discard_input() {
-    if (!port_->isOpen()) throw not_open();
-    fresh_call();
-    if (!port_->clear(QSerialPort::Input)) fail();
+    thread_.run([this] {
+        if (!port_->isOpen()) throw not_open();
+        fresh_call();
+        if (!port_->clear(QSerialPort::Input)) fail();
+    });
 }
 
 qint64 QtSerialLink::bytes_waiting() {
-    pull_received();
-    return port_->bytesAvailable();
+    return thread_.run([this] {
+        pull_received();
+        return port_->bytesAvailable();
+    });
 }
 
 QByteArray QtSerialLink::read(qint64 count) {
-    if (!port_->isOpen()) throw not_open();
-    QByteArray data;
-    const QDeadlineTimer deadline(settings_.read_timeout);
-    while (data.size() < count) {
-        const QByteArray chunk = port_->read(count - data.size());
-        data += chunk;
-        if (data.size() >= count || deadline.hasExpired()) break;
-        fresh_call();
-        if (!port_->waitForReadyRead(remaining_ms(deadline))) {
-            fail_unless_timed_out();  // a time-out ends the read with what came
-            break;
+    return thread_.run([this, count] {
+        if (!port_->isOpen()) throw not_open();
+        QByteArray data;
+        const QDeadlineTimer deadline(settings_.read_timeout);
+        while (data.size() < count) {
+            const QByteArray chunk = port_->read(count - data.size());
+            data += chunk;
+            if (data.size() >= count || deadline.hasExpired()) break;
+            fresh_call();
+            if (!port_->waitForReadyRead(remaining_ms(deadline))) {
+                fail_unless_timed_out();  // a time-out ends the read with what came
+                break;
+            }
         }
-    }
-    return data;
+        return data;
+    });
 }
 
 void QtSerialLink::write(const QByteArray& bytes) {
-    if (!port_->isOpen()) throw not_open();
-    fresh_call();
-    if (port_->write(bytes) != bytes.size()) fail();
-    drain_writes(settings_.write_timeout);
+    thread_.run([this, &bytes] {
+        if (!port_->isOpen()) throw not_open();
+        fresh_call();
+        if (port_->write(bytes) != bytes.size()) fail();
+        drain_writes(settings_.write_timeout);
+    });
 }
 
 void QtSerialLink::drain_writes(std::optional<std::chrono::milliseconds> limit) {
@@ -159,14 +180,18 @@ void QtSerialLink::drain_writes(std::optional<std::chrono::milliseconds> limit) 
 }
 
 void QtSerialLink::flush() {
-    if (!port_->isOpen()) throw not_open();
-    drain_writes(settings_.write_timeout);
-    // The bytes are with the system now; wait until the line has sent them.
-    wait_until_transmitted(*port_);
+    thread_.run([this] {
+        if (!port_->isOpen()) throw not_open();
+        drain_writes(settings_.write_timeout);
+        // The bytes are with the system now; wait until the line has sent them.
+        wait_until_transmitted(*port_);
+    });
 }
 
 void QtSerialLink::close() {
-    if (port_ && port_->isOpen()) port_->close();
+    thread_.run([this] {
+        if (port_->isOpen()) port_->close();
+    });
 }
 
 }  // namespace vedrikon

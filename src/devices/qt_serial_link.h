@@ -3,17 +3,19 @@
 #include <QSerialPort>
 #include <memory>
 
+#include "devices/port_thread.h"
 #include "seams/serial_facility.h"
 
 namespace vedrikon {
 
-// One open QSerialPort behind the link interface. It works on a thread without an event
-// loop: every wait is one of QSerialPort's blocking waitFor* calls, bounded by the
-// settings' time-outs. Failures throw SerialError with the kind read from Qt's error enum,
-// so that a refused permission, a missing port and a time-out are told apart whatever the
-// system's language; the message ends with the name of Qt's kind ("... (PermissionError)")
-// for the log. A call fails by what it returns; an error Qt leaves behind a call that
-// succeeded (a driver refusing a modem-line query) is cleared, never read as the next one's.
+// One open QSerialPort behind the link interface. The port lives on a thread of its own
+// without an event loop (PortThread), whichever thread uses the link: every wait is one of
+// QSerialPort's blocking waitFor* calls, bounded by the settings' time-outs. Failures throw
+// SerialError with the kind read from Qt's error enum, so that a refused permission, a missing port
+// and a time-out are told apart whatever the system's language; the message ends with the name of
+// Qt's kind ("... (PermissionError)") for the log. A call fails by what it returns; an error Qt
+// leaves behind a call that succeeded (a driver refusing a modem-line query) is cleared, never read
+// as the next one's.
 class QtSerialLink final : public SerialLink {
   public:
     // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control,
@@ -28,9 +30,15 @@ class QtSerialLink final : public SerialLink {
     void flush() override;
     void close() override;
 
-    QSerialPort& port() { return *port_; }
+    // Runs call(port) on the port's thread: for a look at the port that the link does not
+    // offer.
+    template <typename Call>
+    auto with_port(Call&& call) {
+        return thread_.run([this, &call] { return call(*port_); });
+    }
 
   private:
+    void open_port(const QString& name);
     void raise_data_terminal_ready();
     void pull_received();  // move what the system holds into the port's buffer
     void drain_writes(std::optional<std::chrono::milliseconds> limit);
@@ -38,6 +46,8 @@ class QtSerialLink final : public SerialLink {
     void fail_unless_timed_out();  // after a failed return: throws but for a time-out
     [[noreturn]] void fail(const QString& prefix = {}, bool opening = false);
 
+    // Declared first, so that it outlives the port, which is destroyed on it.
+    PortThread thread_;
     std::unique_ptr<QSerialPort> port_;
     SerialSettings settings_;
 };

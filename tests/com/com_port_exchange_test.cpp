@@ -9,6 +9,7 @@
 #include <QString>
 #include <cmath>
 
+#include "control/ui_sleeper.h"
 #include "devices/qt_serial_facility.h"
 #include "devices/station_protocol.h"
 #include "sim/fault_mode.h"
@@ -86,6 +87,25 @@ TEST_F(ComPortExchange, EveryFaultEndsAsOnLinux) {
     EXPECT_TRUE(now(9).received.isEmpty()) << "the held port's station heard the tool";
     // Afterwards the unplugged station's port is simply missing.
     EXPECT_EQ(sync_single_device(t.ctx, 8, port_of(8)).error, port_unavailable.arg(port_of(8)));
+}
+
+// The window's own operations (identification, the bulk update, the connection test) run
+// their exchanges on the window's thread and let its event loop run while they wait. Qt's
+// Windows serial code does not survive a port whose completions that loop handles between
+// blocking waits: it reads past its queue and the program dies, as it did in about one
+// whole path in two. Every exchange here must land.
+TEST_F(ComPortExchange, ExchangesWhileTheWindowsEventLoopRunsAllLand) {
+    QtSerialFacility facility;
+    UiSleeper window_waits;
+    SerialTestContext t(facility, window_waits);
+
+    for (int round = 1; round <= 6; ++round) {
+        for (const int id : {1, 14}) {
+            const SyncResult result = sync_single_device(t.ctx, id, port_of(id));
+            ASSERT_TRUE(result.success)
+                << "round " << round << ", station " << id << ": " << result.error.toStdString();
+        }
+    }
 }
 
 // A driver that will not tell the modem lines' state (wine answers no such query, and not

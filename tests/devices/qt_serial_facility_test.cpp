@@ -8,7 +8,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <thread>
 
 #include "devices/qt_serial_link.h"
@@ -71,7 +73,9 @@ TEST(QtSerialFacility, TalksToAPseudoTerminal) {
     QtSerialFacility facility;
     auto link = facility.open(pty.path, time_set_settings);
     // A terminal has no DTR to raise: the refusal is no error of the link.
-    EXPECT_EQ(dynamic_cast<QtSerialLink&>(*link).port().error(), QSerialPort::NoError);
+    EXPECT_EQ(dynamic_cast<QtSerialLink&>(*link).with_port(
+                  [](const QSerialPort& port) { return port.error(); }),
+              QSerialPort::NoError);
 
     EXPECT_EQ(link->bytes_waiting(), 0);
     pty.send("junk before the discard");
@@ -92,6 +96,34 @@ TEST(QtSerialFacility, TalksToAPseudoTerminal) {
 
     link->close();
     link->close();  // closing twice is harmless
+}
+
+// The window's operations use links on the window's thread and run its event loop while
+// they wait. The port stays out of that loop (Qt's Windows code dies when a loop handles a
+// port's completions between its blocking waits): it lives where no loop runs.
+TEST(QtSerialFacility, ThePortStaysOutOfTheCallersEventLoop) {
+    Pty pty;
+    QtSerialFacility facility;
+    auto link = facility.open(pty.path, time_set_settings);
+    struct Home {
+        QThread* port_lives_on = nullptr;
+        QThread* used_on = nullptr;
+        int loop_level = -1;
+    };
+    Home home;
+    QEventLoop callers_loop;
+    QTimer::singleShot(0, &callers_loop, [&] {
+        home = dynamic_cast<QtSerialLink&>(*link).with_port([](const QSerialPort& port) {
+            return Home{port.thread(), QThread::currentThread(),
+                        QThread::currentThread()->loopLevel()};
+        });
+        callers_loop.quit();
+    });
+    callers_loop.exec();
+
+    EXPECT_NE(home.port_lives_on, QThread::currentThread());
+    EXPECT_EQ(home.used_on, home.port_lives_on);
+    EXPECT_EQ(home.loop_level, 0);
 }
 
 TEST(QtSerialFacility, FailureMessagesTellTheCausesApart) {

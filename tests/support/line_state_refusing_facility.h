@@ -17,10 +17,12 @@ class LineStateRefusingFacility final : public SerialFacility {
     std::vector<PortInfo> list_ports() override { return real_.list_ports(); }
     std::unique_ptr<SerialLink> open(const QString& name, const SerialSettings& settings) override {
         auto link = real_.open(name, settings);
-        QSerialPort& port = dynamic_cast<QtSerialLink&>(*link).port();
-        port.isDataTerminalReady();
-        port.isRequestToSend();
-        if (port.error() != QSerialPort::NoError) ++refusals_;
+        const bool refused = dynamic_cast<QtSerialLink&>(*link).with_port([](QSerialPort& port) {
+            port.isDataTerminalReady();
+            port.isRequestToSend();
+            return port.error() != QSerialPort::NoError;
+        });
+        if (refused) ++refusals_;
         return link;
     }
     // How many openings were left with the error: what a test needs to have happened.

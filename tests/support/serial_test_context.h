@@ -12,10 +12,12 @@ namespace vedrikon::testing {
 
 // An operation context over a serial facility that reaches stations for real (simulated
 // ones behind a real line, or behind COM ports), with the real clock and real waits, in a
-// working folder of its own. For end-to-end paths only.
+// working folder of its own. For end-to-end paths only. The operation waits as a worker does,
+// or on `waits` (the window's sleeper, say).
 struct SerialTestContext {
-    explicit SerialTestContext(SerialFacility& serial)
-        : ctx{state, ui, ui, ui, sleeper, clock, clock_state, serial, config_file, database} {}
+    explicit SerialTestContext(SerialFacility& serial) : SerialTestContext(serial, sleeper) {}
+    SerialTestContext(SerialFacility& serial, Sleeper& waits)
+        : ctx{state, ui, ui, ui, waits, clock, clock_state, serial, config_file, database} {}
 
     WorkingFolder folder{WorkingFolder::with_data_folder};
     AppState state;
