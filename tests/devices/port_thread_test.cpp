@@ -17,11 +17,11 @@ TEST(PortThread, RunsEveryCallOnOneThreadOfItsOwn) {
     PortThread thread;
     std::vector<QThread*> ran_on;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(thread.run([&ran_on, i] {
+        const int returned = thread.run([&ran_on, i] {
             ran_on.push_back(QThread::currentThread());
             return i * 10;
-        }),
-                  i * 10);
+        });
+        EXPECT_EQ(returned, i * 10);
     }
     ASSERT_EQ(ran_on.size(), 3U);
     EXPECT_NE(ran_on[0], QThread::currentThread());
