@@ -9,13 +9,13 @@
 # throwaway prefix of its own that lists that course's pseudo-terminals as COM ports
 # (COM3-COM15 in the demo's order), with the modem-line library loaded into wine
 # (tests/wine/pty_modem_lines.c: modem lines for the terminals, and DTR passed on to the
+# station server, whose stations restart when it rises). Every course gates the run. The
 # courses run side by side: their tests mostly wait.
 #   exchange  every fault kind on a COM port (vedrikon_com_tests)
 #   healthy   the operator's whole path over thirteen stations (vedrikon_e2e_tests)
 #   faults    sync all with a silent, an unplugged and a busy station (vedrikon_e2e_tests)
 #   demo      the whole path over the Windows demo's own course, the cable inside the
-#             program (no COM port, no server): what the window does on Windows, gated
-#             while the whole path over COM ports is not
+#             program (no COM port, no server)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/.." && pwd)
@@ -37,11 +37,6 @@ declare -A test_program=(
     [faults]="tests/vedrikon_e2e_tests.exe --gtest_filter=*ThreeFaultyStations*"
     [demo]="tests/vedrikon_e2e_tests.exe --gtest_filter=*HealthyCourse*"
 )
-# Courses whose failure is reported but does not fail the run. The whole path through the
-# window crashes under wine 10 now and then (an access violation, exit status 5, during the
-# bulk update, an exchange on the window's own thread): an open fault being worked on, shown
-# in every run, not yet a gate.
-declare -A reported_only=([healthy]=1)
 # Longer than any course takes; a hang ends as a failure rather than a stuck CI run.
 test_limit=900
 
@@ -140,9 +135,6 @@ for course in "${courses[@]}"; do
     echo "=== $course course (${test_program[$course]##*/}): exit status $status"
     if [ "$status" = 0 ]; then
         grep -E '^\[  (PASSED|SKIPPED) +\]|^station clocks' "$work/$course/test.log" || true
-    elif [ -n "${reported_only[$course]:-}" ]; then
-        echo "=== $course course FAILED (reported, not a gate yet); the end of its output:"
-        tail -n 40 "$work/$course/test.log" 2>/dev/null || true
     else
         failed=1
         cat "$work/$course/test.log" 2>/dev/null || true
