@@ -18,7 +18,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@bash scripts/run_tests.sh $(BUILD) $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The fast set alone: scripted ports and virtual time, no pseudo-terminals, no real waits.
 test-unit: build

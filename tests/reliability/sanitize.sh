@@ -47,7 +47,7 @@ run_kind() {
     if [ "$kind" = tsan ] && command -v setarch >/dev/null; then launcher=(setarch "$(uname -m)" -R); fi
     local filter=()
     [ -n "$selection" ] && filter=(-L "$selection")
-    "${launcher[@]}" bash scripts/run_tests.sh "$dir" "$jobs" "${filter[@]}"
+    (cd "$dir" && "${launcher[@]}" ctest --output-on-failure -j "$jobs" "${filter[@]}")
 }
 
 # Only the test programs are built (and the demo, whose options a test runs): not the
