@@ -25,18 +25,16 @@ void PortThread::execute(const std::function<void()>& call) {
     const std::lock_guard one_call(callers_);
     std::unique_lock lock(mutex_);
     pending_ = &call;
-    finished_ = false;
     changed_.notify_all();
-    changed_.wait(lock, [this] { return finished_; });
-    pending_ = nullptr;
+    changed_.wait(lock, [this] { return pending_ == nullptr; });
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void PortThread::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || (pending_ && !finished_); });
-        if (!pending_ || finished_) return;  // stopping, with no call waiting
+        changed_.wait(lock, [this] { return stopping_ || pending_ != nullptr; });
+        if (pending_ == nullptr) return;  // stopping, with no call waiting
         const std::function<void()>& call = *pending_;
         lock.unlock();
         std::exception_ptr failure;
@@ -47,7 +45,7 @@ void PortThread::serve() {
         }
         lock.lock();
         failure_ = failure;
-        finished_ = true;
+        pending_ = nullptr;
         changed_.notify_all();
     }
 }

@@ -45,8 +45,7 @@ class PortThread final {
     std::mutex callers_;  // one call at a time, whichever threads ask
     std::mutex mutex_;
     std::condition_variable changed_;
-    const std::function<void()>* pending_ = nullptr;
-    bool finished_ = false;
+    const std::function<void()>* pending_ = nullptr;  // the call asked for, until it ends
     std::exception_ptr failure_;
     bool stopping_ = false;
     std::unique_ptr<QThread> thread_;

@@ -77,10 +77,7 @@ void QtSerialLink::raise_data_terminal_ready() {
 }
 
 QtSerialLink::~QtSerialLink() {
-    thread_.run([this] {
-        if (port_ && port_->isOpen()) port_->close();
-        port_.reset();
-    });
+    thread_.run([this] { port_.reset(); });  // the port closes itself as it goes
 }
 
 void QtSerialLink::fail(const QString& prefix, bool opening) {
