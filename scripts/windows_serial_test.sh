@@ -37,11 +37,6 @@ declare -A test_program=(
     [faults]="tests/vedrikon_e2e_tests.exe --gtest_filter=*ThreeFaultyStations*"
     [demo]="tests/vedrikon_e2e_tests.exe --gtest_filter=*HealthyCourse*"
 )
-# Courses whose failure is reported but does not fail the run. The whole path over COM
-# ports no longer crashes, but in one run of four its sync all sent one station a second
-# time-set (a retry: its first reply was not taken in time) and the test, which expects
-# exactly two per station, failed. Being worked on; shown in every run, not yet a gate.
-declare -A reported_only=([healthy]=1)
 # Longer than any course takes; a hang ends as a failure rather than a stuck CI run.
 test_limit=900
 
@@ -140,9 +135,6 @@ for course in "${courses[@]}"; do
     echo "=== $course course (${test_program[$course]##*/}): exit status $status"
     if [ "$status" = 0 ]; then
         grep -E '^\[  (PASSED|SKIPPED) +\]|^station clocks' "$work/$course/test.log" || true
-    elif [ -n "${reported_only[$course]:-}" ]; then
-        echo "=== $course course FAILED (reported, not a gate yet); the end of its output:"
-        tail -n 40 "$work/$course/test.log" 2>/dev/null || true
     else
         failed=1
         cat "$work/$course/test.log" 2>/dev/null || true

@@ -9,8 +9,8 @@
 namespace vedrikon {
 namespace {
 
-// Upper bound of buffer refills per question, so a station that floods the line cannot
-// keep one question going for ever.
+// Upper bound of looks per question, so neither a station that floods the line nor bytes
+// the system is slow to hand over can keep one question going for ever.
 constexpr int max_pulls = 64;
 
 SerialError not_open() {
@@ -110,10 +110,11 @@ void QtSerialLink::pull_received() {
     if (!port_->isOpen()) throw not_open();
     for (int i = 0; i < max_pulls; ++i) {
         fresh_call();
-        if (!port_->waitForReadyRead(received_bytes_wait_ms())) {
-            fail_unless_timed_out();  // nothing more has come: the usual end
-            return;
-        }
+        if (port_->waitForReadyRead(received_bytes_wait_ms())) continue;
+        fail_unless_timed_out();
+        // Nothing more has come: the usual end, unless the system still holds bytes the
+        // port has yet to take in. They are part of what has arrived.
+        if (!bytes_left_with_system(*port_)) return;
     }
 }
 

@@ -22,4 +22,10 @@ void wait_until_transmitted(QSerialPort& port);
 // unread (a station's banner, then read as part of its answer).
 int received_bytes_wait_ms();
 
+// Whether the system still holds received bytes that the port has not taken in. A wait
+// above that saw nothing does not prove on Windows that nothing came: the packets that
+// announce the bytes come late on a busy computer, and meanwhile the driver holds them.
+// Linux hands over everything the kernel holds in each wait: nothing is left there.
+bool bytes_left_with_system(QSerialPort& port);
+
 }  // namespace vedrikon

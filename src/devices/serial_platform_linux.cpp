@@ -19,4 +19,8 @@ int received_bytes_wait_ms() {
     return 0;
 }
 
+bool bytes_left_with_system(QSerialPort& /*port*/) {
+    return false;
+}
+
 }  // namespace vedrikon

@@ -23,4 +23,12 @@ int received_bytes_wait_ms() {
     return 20;
 }
 
+bool bytes_left_with_system(QSerialPort& port) {
+    // The driver's count of received bytes that no read has taken yet, asked as Qt itself
+    // asks it. A port whose driver will not tell has nothing to wait for.
+    COMSTAT status{};
+    return ::ClearCommError(reinterpret_cast<HANDLE>(port.handle()), nullptr, &status) != 0 &&
+           status.cbInQue > 0;
+}
+
 }  // namespace vedrikon

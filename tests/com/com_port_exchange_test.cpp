@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "control/ui_sleeper.h"
 #include "devices/qt_serial_facility.h"
@@ -121,6 +126,54 @@ TEST_F(ComPortExchange, AQueryTheDriverRefusesDoesNotStopTheExchange) {
     ASSERT_TRUE(result.success) << result.error.toStdString() << "\n"
                                 << t.ui.log.join('\n').toStdString();
     EXPECT_EQ(result.device_info, "Device 14");
+}
+
+// Busy threads that keep every core of the computer occupied while they live.
+class BusyComputer {
+  public:
+    BusyComputer() {
+        const unsigned cores = std::max(2U, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            spinners_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~BusyComputer() {
+        stop_ = true;
+        for (std::thread& spinner : spinners_) spinner.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+};
+
+// Qt's Windows code learns of received bytes from packets the system posts (the comm
+// event, then the read it starts), which a busy computer delivers late. An answer that has
+// arrived when the tool looks is taken all the same, or the station counts as silent and
+// its time-set is sent again. With only the port's quiet look asked, one answer in forty
+// went unseen here while the other courses ran beside.
+TEST_F(ComPortExchange, AnAnswerThatHasArrivedIsTakenOnABusyComputer) {
+    using namespace std::chrono_literals;
+    QtSerialFacility facility;
+    const std::unique_ptr<SerialLink> link =
+        facility.open(port_of(1), exchange::time_set.settings(9600));
+    WorkerSleeper waits;
+    waits.sleep_for(3s);  // the restart's banner
+    pending_read(*link);
+
+    const BusyComputer busy;
+    int unseen = 0;
+    const int questions = 40;
+    for (int i = 0; i < questions; ++i) {
+        send_command(*link, "GET_ID\n");
+        waits.sleep_for(150ms);
+        const PendingRead answer = pending_read(*link);
+        if (!answer.text.contains(QStringLiteral("Device ID: 1"))) ++unseen;
+    }
+    EXPECT_EQ(unseen, 0) << "of " << questions << " answers";
 }
 
 }  // namespace

@@ -292,7 +292,8 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedUpdatedTestedAndR
     for (const int id : sim::course_station_ids()) {
         const StationRecord station = course->station(id);
         const QStringList commands = time_set_commands(station.received);
-        ASSERT_EQ(commands.size(), 2) << id << ": " << commands.join(' ').toStdString();
+        ASSERT_EQ(commands.size(), 2) << id << ": " << commands.join(' ').toStdString() << "\n"
+                                      << window->results_content().toStdString();
         for (const QString& command : commands)
             EXPECT_EQ(command.section(QLatin1Char(':'), 2, 2), QString::number(id))
                 << command.toStdString();
