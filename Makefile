@@ -37,11 +37,13 @@ bench: build
 # Every test under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests
 # under ThreadSanitizer, each in its own build folder. Suppressions cover third-party noise
 # only. `make sanitize SANITIZERS=tsan` runs the second only; SANITIZE_FLAGS adds CMake
-# arguments (CI: -DVEDRIKON_WERROR=ON).
+# arguments (CI: -DVEDRIKON_WERROR=ON); SANITIZE_STEPS=build or SANITIZE_STEPS=test does one half.
 SANITIZE_TYPE ?= RelWithDebInfo
 SANITIZERS ?= asan tsan
+SANITIZE_STEPS ?= build test
 sanitize: bootstrap
-	@SANITIZE_FLAGS="$(SANITIZE_FLAGS)" bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS) $(SANITIZERS)
+	@SANITIZE_FLAGS="$(SANITIZE_FLAGS)" SANITIZE_STEPS="$(SANITIZE_STEPS)" \
+	  bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS) $(SANITIZERS)
 
 # Debian package of the program, its menu entry, software centre entry, icon and manual
 # pages: $(BUILD)/vedrikon_<version>_<arch>.deb. Its files must pass every validator of

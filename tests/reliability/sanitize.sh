@@ -4,7 +4,8 @@
 #   build-tsan  ThreadSanitizer: the tests that run threads (label `threads`) and the
 #               in-process simulated stations (label `sim`)
 # Usage: sanitize.sh [build type] [jobs] [kinds...]   kinds: asan tsan (default: both)
-# Extra CMake arguments come from SANITIZE_FLAGS (CI: -DVEDRIKON_WERROR=ON).
+# Extra CMake arguments come from SANITIZE_FLAGS (CI: -DVEDRIKON_WERROR=ON). SANITIZE_STEPS
+# picks "build" or "test" alone (default: both; CI runs the ASan tests beside another tier).
 # Any report fails the run: UBSan halts on its first finding, ASan/LSan/TSan exit non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,6 +16,7 @@ shift $(( $# > 2 ? 2 : $# ))
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(asan tsan)
 read -r -a extra_flags <<< "${SANITIZE_FLAGS:-}"
+steps=${SANITIZE_STEPS:-build test}
 
 supp="$root/tests/reliability"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$supp/asan.supp"
@@ -34,12 +36,15 @@ lighter_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 run_kind() {
     local kind=$1 sanitizers=$2 selection=$3 dir="build-$1"
     shift 3
-    echo "== $kind ($sanitizers) in $dir"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" -DVEDRIKON_SANITIZE="$sanitizers" \
-        "${lighter_flags[@]}" "${extra_flags[@]}" >/dev/null
-    local targets=()
-    for target in "$@"; do targets+=(--target "$target"); done
-    cmake --build "$dir" -j "$jobs" "${targets[@]}"
+    if [[ $steps == *build* ]]; then
+        echo "== $kind ($sanitizers) in $dir"
+        cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" -DVEDRIKON_SANITIZE="$sanitizers" \
+            "${lighter_flags[@]}" "${extra_flags[@]}" >/dev/null
+        local targets=()
+        for target in "$@"; do targets+=(--target "$target"); done
+        cmake --build "$dir" -j "$jobs" "${targets[@]}"
+    fi
+    [[ $steps == *test* ]] || return 0
     echo "== $kind: running ${selection:-every test}"
     # ThreadSanitizer needs the classic address-space layout; newer kernels randomise mmap
     # more than its shadow mapping allows, so its tests run with randomisation off.
