@@ -41,8 +41,11 @@ declare -A test_program=(
 test_limit=900
 
 # Inside the root: one course's tests in a prefix of its own. Its folder holds ports.txt
-# (the server's "PORT DEVICE ID FAULT" lines), course.json (the server's snapshot) and
-# modem-lines (the name of the server's DTR socket); the program's output goes to test.log.
+# (the server's "PORT DEVICE ID FAULT" lines, each DEVICE a link of the server's in ports/
+# to a station's terminal), course.json (the server's snapshot) and modem-lines (the name
+# of the server's DTR socket); the program's output goes to test.log. Wine knows each COM
+# port by its link, which the server removes when the station is unplugged: the port is
+# then missing, whatever new terminal of another program takes the terminal's number.
 run_course_in_root() {
     local windows_build=$1 course=$2 course_dir=$3 library=$4
     local pairs=() port device
@@ -106,12 +109,13 @@ stop_servers() {
 trap stop_servers EXIT
 for course in "${courses[@]}"; do
     folder=$work/$course
-    mkdir -p "$folder"
+    mkdir -p "$folder/ports"
     [ "${server_options[$course]}" = none ] && continue
     echo "vedrikon-$course-$$" >"$folder/modem-lines"
     # shellcheck disable=SC2086  # the options are words
     "$server" ${server_options[$course]} --snapshot "$folder/course.json" \
-        --modem-lines "vedrikon-$course-$$" >"$folder/ports.txt" 2>"$folder/server.log" &
+        --modem-lines "vedrikon-$course-$$" --port-links "$folder/ports" \
+        >"$folder/ports.txt" 2>"$folder/server.log" &
     servers+=($!)
 done
 for course in "${courses[@]}"; do

@@ -51,11 +51,13 @@ ln -s /proc/self/fd "$root/dev/fd"
 mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 bind "$repo" "$root$repo"
 bind "$qt" "$root$qt" ro
-# The machine's time zone, so that a program in the root and one outside read the same
-# local time.
-cp -L /etc/localtime "$root/tmp/localtime" 2>/dev/null || true
+# The machine's time zone as the root's own zone file, so that a program in the root and
+# one outside read the same local time. Not a TZ variable: wine hands it on to the Windows
+# programs, whose C runtime reads it in a form of its own (a Linux path there is no zone,
+# and their local time lands an hour or more away from wine's).
+if [ -e /etc/localtime ]; then bind /etc/localtime "$root/etc/localtime" ro; fi
 
-environment=(HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 TZ=:/tmp/localtime
+environment=(HOME=/root USER=root LOGNAME=root LANG=C.UTF-8
              PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin "QT_MINGW=$qt")
 while IFS='=' read -r name _; do
     case "$name" in

@@ -105,21 +105,27 @@ std::int64_t unix_ms_now() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
-    QTemporaryDir folder;
-    const QString snapshot_path = folder.filePath("stations.json");
-    const std::string name = socket_name("server");
-    const std::int64_t started_ms = unix_ms_now();
-    QProcess server;
-    server.start(server_program,
-                 {"--stations", "9,13,14", "--fault", "9:busy", "--cyrillic-port", "--snapshot",
-                  snapshot_path, "--modem-lines", QString::fromStdString(name)});
+// Starts the server with `arguments` and returns its listing, up to and with "ready".
+QByteArray start_server(QProcess& server, const QStringList& arguments) {
+    server.start(server_program, arguments);
     QByteArray out;
     const auto deadline = Steady::now() + 10s;
     while (!out.endsWith("ready\n") && Steady::now() < deadline) {
         server.waitForReadyRead(100);
         out += server.readAllStandardOutput();
     }
+    return out;
+}
+
+TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
+    QTemporaryDir folder;
+    const QString snapshot_path = folder.filePath("stations.json");
+    const std::string name = socket_name("server");
+    const std::int64_t started_ms = unix_ms_now();
+    QProcess server;
+    const QByteArray out = start_server(
+        server, {"--stations", "9,13,14", "--fault", "9:busy", "--cyrillic-port", "--snapshot",
+                 snapshot_path, "--modem-lines", QString::fromStdString(name)});
     ASSERT_TRUE(out.endsWith("ready\n"))
         << out.toStdString() << server.readAllStandardError().toStdString();
     // The first snapshot is there before "ready".
@@ -232,6 +238,53 @@ TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
     start_link->close();
 }
 
+// Pseudo-terminal numbers are given again as soon as they are free, so a COM port that
+// named an unplugged station's terminal could open another program's new one. Listed by
+// the server's own link, the port is gone with the station.
+TEST(StationServer, AStationListedByALinkIsMissingOnceUnplugged) {
+    QTemporaryDir folder;
+    const QString links = folder.filePath("ports");
+    ASSERT_TRUE(QDir().mkpath(links));
+    const std::string name = socket_name("links");
+    QProcess server;
+    const QByteArray out = start_server(
+        server, {"--stations", "8,13", "--fault", "8:unplug", "--port-links", links, "--snapshot",
+                 folder.filePath("stations.json"), "--modem-lines", QString::fromStdString(name)});
+    ASSERT_TRUE(out.endsWith("ready\n"))
+        << out.toStdString() << server.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << out.toStdString();
+    QStringList listed;
+    for (int i = 0; i < 2; ++i) listed << lines[i].split(' ').value(1);
+    EXPECT_EQ(listed, QStringList({links + "/station-13", links + "/station-8"}));
+    QStringList terminals;
+    for (const QString& link : listed) {
+        terminals << QFileInfo(link).symLinkTarget();
+        EXPECT_TRUE(QRegularExpression("^/dev/pts/\\d+$").match(terminals.back()).hasMatch())
+            << link.toStdString() << " -> " << terminals.back().toStdString();
+    }
+
+    // Opened by its link, DTR rises on its terminal: the station restarts, and unplugs
+    // itself a moment later.
+    QtSerialFacility qt;
+    auto link = qt.open(listed[1], SerialSettings{});
+    send_datagram(name, terminals[1].toUtf8() + " 1");
+    const auto deadline = Steady::now() + 5s;
+    while (QFileInfo(listed[1]).isSymLink() && Steady::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(QFileInfo(listed[1]).isSymLink()) << "the unplugged station's link stays";
+    EXPECT_THROW(qt.open(listed[1], SerialSettings{}), SerialError);
+    EXPECT_TRUE(QFileInfo(listed[0]).isSymLink()) << "the other station's link went too";
+    link->close();
+
+    // At the end, no link is left behind.
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitCode(), 0) << server.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(links).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+}
+
 TEST(StationServer, RefusesWhatItCannotServe) {
     QTemporaryDir folder;
     const QString snapshot = folder.filePath("stations.json");
@@ -250,6 +303,9 @@ TEST(StationServer, RefusesWhatItCannotServe) {
         {{"--snapshot", snapshot, "--modem-lines", QString(108, 'n')}, 2},
         {{"--snapshot", snapshot, "--modem-lines", free_name, "--fault", "3:melting"}, 2},
         {{"--snapshot", snapshot, "--modem-lines"}, 2},
+        {{"--snapshot", snapshot, "--modem-lines", free_name, "--port-links",
+          folder.filePath("none")},
+         2},
         // The name in use: nothing is served.
         {{"--stations", "1", "--snapshot", snapshot, "--modem-lines", name}, 1},
         // The snapshot's folder does not exist.

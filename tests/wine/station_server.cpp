@@ -5,8 +5,15 @@
 // A station restarts only when DTR rises, as the modem-line library in the wine processes
 // reports it on the abstract datagram socket NAME, so a test fails if the program forgets
 // to raise DTR. What every station has seen is written to a JSON snapshot.
+//
+// With --port-links, each station is listed by a link of the server's own to its terminal,
+// removed when the station is unplugged: a port that wine knows by the link is then
+// missing, as a COM port whose adapter was pulled is, even once the system has given the
+// terminal's number to a new terminal of another program.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -15,6 +22,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "modem_line_socket.h"
 #include "sim/demo_course.h"
@@ -32,12 +42,14 @@ struct ServerOptions {
     sim::CourseOptions course;
     QString snapshot;
     QString modem_lines;
+    QString port_links;  // empty: stations are listed by their terminals
 };
 
 // The demo's options, less --in-process, and the server's own two.
 ServerOptions parse_server_options(const QStringList& arguments) {
     std::optional<QString> snapshot;
     std::optional<QString> modem_lines;
+    std::optional<QString> port_links;
     QStringList demo_arguments;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -46,6 +58,7 @@ ServerOptions parse_server_options(const QStringList& arguments) {
         const QString option = inline_value ? argument.section(QLatin1Char('='), 0, 0) : argument;
         std::optional<QString>* own = option == QStringLiteral("--snapshot")      ? &snapshot
                                       : option == QStringLiteral("--modem-lines") ? &modem_lines
+                                      : option == QStringLiteral("--port-links")  ? &port_links
                                                                                   : nullptr;
         if (own) {
             if (inline_value) {
@@ -86,13 +99,18 @@ ServerOptions parse_server_options(const QStringList& arguments) {
     options.course.transport = sim::StationTransport::pseudo_terminal_with_dtr;
     options.snapshot = *snapshot;
     options.modem_lines = *modem_lines;
+    if (port_links) {
+        if (port_links->isEmpty() || !QFileInfo(*port_links).isDir())
+            throw DemoUsageError(QStringLiteral("--port-links: not a folder: %1").arg(*port_links));
+        options.port_links = QDir(*port_links).absolutePath();
+    }
     return options;
 }
 
 QString usage(const QString& program) {
     return QStringLiteral(
-               "Usage: %1 --snapshot PATH --modem-lines NAME [--stations LIST] [--fault ID:MODE]...\n"
-               "          [--port NAME=PATH]... [--cyrillic-port]\n"
+               "Usage: %1 --snapshot PATH --modem-lines NAME [--port-links FOLDER]\n"
+               "          [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]... [--cyrillic-port]\n"
                "\n"
                "Serves the simulated course on pseudo-terminals for the Windows build under wine,\n"
                "taking vedrikon-demo's options for the course (not --in-process). Faults:\n"
@@ -105,11 +123,52 @@ QString usage(const QString& program) {
                "                      about every 100 ms when it changes, every second anyway\n"
                "  --modem-lines NAME  take the reports \"<device> <0|1>\" (DTR low or high) as\n"
                "                      datagrams on the abstract unix socket NAME\n"
+               "  --port-links FOLDER list each station by a link FOLDER/station-ID to its\n"
+               "                      terminal, removed when the station is unplugged\n"
                "\n"
                "Prints \"PORT DEVICE ID FAULT\" per station in the listing order (a --port as\n"
                "\"NAME PATH - external\"), then \"ready\"; runs until SIGTERM or SIGINT.\n")
         .arg(program, sim::fault_mode_names());
 }
+
+// The links of --port-links: one per station, to its terminal, removed once the station is
+// unplugged, and all of them when the server ends.
+class PortLinks {
+  public:
+    explicit PortLinks(QString folder) : folder_(std::move(folder)) {}
+    PortLinks(const PortLinks&) = delete;
+    PortLinks& operator=(const PortLinks&) = delete;
+    ~PortLinks() {
+        for (const Link& link : links_) QFile::remove(link.path);
+    }
+
+    // The path the station is listed by.
+    QString add(int id, const sim::SimulatedStation& station) {
+        const QString path = QStringLiteral("%1/station-%2").arg(folder_).arg(id);
+        QFile::remove(path);  // one a server killed before its end left behind
+        if (!QFile::link(station.path(), path))
+            throw std::runtime_error("cannot make the link " + path.toStdString());
+        links_.push_back({path, &station, false});
+        return path;
+    }
+
+    void remove_unplugged() {
+        for (Link& link : links_) {
+            if (link.removed || !link.station->unplugged()) continue;
+            QFile::remove(link.path);
+            link.removed = true;
+        }
+    }
+
+  private:
+    struct Link {
+        QString path;
+        const sim::SimulatedStation* station;
+        bool removed;
+    };
+    QString folder_;
+    std::vector<Link> links_;
+};
 
 void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
@@ -143,6 +202,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<sim::DemoCourse> course;
     std::unique_ptr<wine::SnapshotWriter> snapshot;
     std::map<QString, sim::SimulatedStation*> by_device;
+    std::optional<PortLinks> links;
+    if (!options.port_links.isEmpty()) links.emplace(options.port_links);
     QString listing;
     try {
         socket = std::make_unique<wine::ModemLineSocket>(options.modem_lines.toStdString());
@@ -153,8 +214,9 @@ int main(int argc, char** argv) {
             const sim::FaultMode fault = options.course.station(id)->fault;
             served.push_back({course->port_name(id), id, fault, station.get()});
             by_device[station->path()] = station.get();
+            const QString listed = links ? links->add(id, *station) : station->path();
             listing += QStringLiteral("%1 %2 %3 %4\n")
-                           .arg(course->port_name(id), station->path())
+                           .arg(course->port_name(id), listed)
                            .arg(id)
                            .arg(sim::fault_mode_name(fault));
         }
@@ -181,6 +243,7 @@ int main(int argc, char** argv) {
     bool failed = false;
     QTimer refresh;
     QObject::connect(&refresh, &QTimer::timeout, [&] {
+        if (links) links->remove_unplugged();
         try {
             snapshot->write_if_due();
         } catch (const std::exception& error) {
