@@ -45,7 +45,7 @@ struct ServerOptions {
     QString port_links;  // empty: stations are listed by their terminals
 };
 
-// The demo's options, less --in-process, and the server's own two.
+// The demo's options, less --in-process, and the server's own.
 ServerOptions parse_server_options(const QStringList& arguments) {
     std::optional<QString> snapshot;
     std::optional<QString> modem_lines;
@@ -110,7 +110,8 @@ ServerOptions parse_server_options(const QStringList& arguments) {
 QString usage(const QString& program) {
     return QStringLiteral(
                "Usage: %1 --snapshot PATH --modem-lines NAME [--port-links FOLDER]\n"
-               "          [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]... [--cyrillic-port]\n"
+               "          [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]...\n"
+               "          [--cyrillic-port]\n"
                "\n"
                "Serves the simulated course on pseudo-terminals for the Windows build under wine,\n"
                "taking vedrikon-demo's options for the course (not --in-process). Faults:\n"
@@ -148,23 +149,20 @@ class PortLinks {
         QFile::remove(path);  // one a server killed before its end left behind
         if (!QFile::link(station.path(), path))
             throw std::runtime_error("cannot make the link " + path.toStdString());
-        links_.push_back({path, &station, false});
+        links_.push_back({path, &station});
         return path;
     }
 
     void remove_unplugged() {
-        for (Link& link : links_) {
-            if (link.removed || !link.station->unplugged()) continue;
-            QFile::remove(link.path);
-            link.removed = true;
-        }
+        std::erase_if(links_, [](const Link& link) {
+            return link.station->unplugged() && QFile::remove(link.path);
+        });
     }
 
   private:
     struct Link {
         QString path;
         const sim::SimulatedStation* station;
-        bool removed;
     };
     QString folder_;
     std::vector<Link> links_;
