@@ -75,7 +75,7 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
         "🔌 Порт: COM5",
         "   Сериен номер: SN5",
         "   VID:PID: 1027:24577",
-        "   📥 Получено: WRITER_READY:5\r\nDevice ID: 7",
+        "   📥 Получено: WRITER_READY:5\\r\\nDevice ID: 7",
         "   ✅ Открит WRITER_READY с ID: 5",
         "   ✅ Открит Device ID: 7",
         "   ✅ Разпознато устройство: Device 7 [бл:12] (ID:7)",
