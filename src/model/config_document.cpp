@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "devices/station_protocol.h"
+#include "devices/visible_text.h"
+
 namespace vedrikon {
 namespace {
 
@@ -17,6 +20,15 @@ QString shown_value(const ordered_json& config, const char* key, int fallback) {
     if (it->is_number_integer()) return QString::number(it->get<std::int64_t>());
     if (it->is_string()) return QString::fromStdString(it->get<std::string>());
     return json_text(*it);
+}
+
+// A refused value as the log line names it: its JSON text, at most 40 characters of it,
+// made visible (a string may hold anything).
+QString shown_refused_value(const ordered_json& value) {
+    constexpr int shown_characters = 40;
+    const QString text = json_text(value);
+    const QString cut = preview(text, shown_characters);
+    return visible_text(cut) + (cut.size() < text.size() ? QStringLiteral("…") : QString());
 }
 
 // The rate a JSON value names when it is a whole number in range. Unsigned values are
@@ -43,7 +55,7 @@ Settings parse_settings(const ordered_json& config) {
     if (const auto it = config.find("baud_rate"); it != config.end()) {
         const std::optional<int> rate = baud_rate_of(*it);
         settings.baud_rate = rate.value_or(default_baud_rate);
-        if (!rate) settings.refused_baud_rate = json_text(*it);
+        if (!rate) settings.refused_baud_rate = shown_refused_value(*it);
     }
     settings.baud_rate_shown = shown_value(config, "baud_rate", 9600);
     settings.timeout_shown = shown_value(config, "timeout", 5);
