@@ -77,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString file = results_text(now, 2025, text);
         check(visible_lines(file) == file);
     }
-    // Writing the PDF costs a hundred times the rest: one input in 32 goes that far.
-    if ((data[0] & 0x7C) != 0x7C) return 0;
+    // Writing the PDF costs a hundred times the rest, and grows with the text: only short
+    // inputs whose first byte asks for it (one in 32) go that far.
+    constexpr std::size_t longest_written = 1024;
+    if ((data[0] & 0x7C) != 0x7C || size > longest_written) return 0;
     try {
         static const QString pdf = fuzz::scratch_path(QStringLiteral("export.pdf"));
         write_pdf(document, pdf, QStringLiteral("fuzz"));
