@@ -72,7 +72,7 @@ for i in "${!targets[@]}"; do
     units=$(find "$dir/corpus/$target" -type f | wc -l)
     echo "fuzz $target: $result, ${runs:-?} executions in ${took:-?} s, corpus $units inputs"
     if [ $result = FAILED ]; then
-        tail -n 60 "$dir/$target.log"
+        tail -n 60 "$dir/$target.log" | cut -c 1-300
         ls -l "$dir/artifacts/$target/" || true
     fi
 done
