@@ -27,6 +27,12 @@ const QString timeout_label = QStringLiteral("Timeout (секунди):");
 const QString retry_label = QStringLiteral("Брой повторни опити:");
 const QString year_label = QStringLiteral("Базова година за UNIX:");
 
+// Decimal digits with an optional sign and surrounding white space, of any length.
+bool is_whole_number_text(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    return whole.match(text.trimmed()).hasMatch();
+}
+
 }  // namespace
 
 SettingsView read_settings(const AppState& state) {
@@ -52,11 +58,6 @@ QString stored_ids_text(const OrderedMap<QString, int>& actual_device_ids) {
         lines << port + QStringLiteral(" → ") + name;
     }
     return lines.join(QLatin1Char('\n'));
-}
-
-bool is_whole_number_text(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    return whole.match(text.trimmed()).hasMatch();
 }
 
 std::optional<int> parse_whole_number(const QString& text) {

@@ -51,8 +51,6 @@ SettingsCheck check_settings(const SettingsFields& fields, const Clock& clock);
 
 // Whole number as the dialog accepts it, or nothing.
 std::optional<int> parse_whole_number(const QString& text);
-// Decimal digits with an optional sign and surrounding white space, of any length.
-bool is_whole_number_text(const QString& text);
 
 // Writes the configuration file; true when it was written.
 using ConfigSaver = std::function<bool()>;
