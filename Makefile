@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap configure build test test-unit run demo bench sanitize package clean \
+.PHONY: all bootstrap configure build test test-unit run demo bench sanitize fuzz package clean \
         windows windows-test windows-package windows-bench windows-serial-test
 
 all: build
@@ -44,6 +44,15 @@ SANITIZE_STEPS ?= build test
 sanitize: bootstrap
 	@SANITIZE_FLAGS="$(SANITIZE_FLAGS)" SANITIZE_STEPS="$(SANITIZE_STEPS)" \
 	  bash tests/reliability/sanitize.sh $(SANITIZE_TYPE) $(JOBS) $(SANITIZERS)
+
+# The fuzz targets (tests/fuzz/, docs/fuzzing.md): built with clang's libFuzzer, ASan and
+# UBSan in build-fuzz/, then each run for FUZZ_SECONDS from its seed corpus, all at once.
+# A crash, sanitizer report or hang fails it. FUZZ_STEPS=build or FUZZ_STEPS=run does one
+# half; FUZZ_TARGETS names some of them.
+FUZZ_SECONDS ?= 60
+FUZZ_STEPS ?= build run
+fuzz: bootstrap
+	@FUZZ_STEPS="$(FUZZ_STEPS)" FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz.sh $(FUZZ_SECONDS) $(JOBS)
 
 # Debian package of the program, its menu entry, software centre entry, icon and manual
 # pages: $(BUILD)/vedrikon_<version>_<arch>.deb. Its files must pass every validator of

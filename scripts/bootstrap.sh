@@ -21,6 +21,7 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   python3-reportlab
   lintian desktop-file-utils appstream clang-format
+  clang-14 libclang-rt-14-dev
 )
 if [ "$target" = windows ] || [ "$target" = wine10 ]; then
   packages+=(

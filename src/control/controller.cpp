@@ -63,7 +63,16 @@ void Controller::greet() {
     scan_ports();
     for (const QString& line : welcome_message_lines()) context_.reporter.add_result(line);
     report_clock_status(context_.reporter, context_.clock_state);
+    report_refused_settings();
     load_statistics();
+}
+
+// Values of the configuration file the program does not use, said where the operator
+// looks; the console is not seen when the program is started from a menu.
+void Controller::report_refused_settings() {
+    const Settings settings =
+        state_.shared.read([](const SharedState& s) { return s.config.settings(); });
+    if (const auto line = refused_baud_rate_line(settings)) context_.reporter.add_result(*line);
 }
 
 // ---- Runner and shutdown ------------------------------------------------------------------

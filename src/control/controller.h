@@ -38,7 +38,8 @@ class Controller final : public QObject {
     // created.
     void start_up();
     // The steps once the window is shown: the first port scan, then the welcome lines,
-    // whether the computer's clock can be trusted, and the statistics line.
+    // whether the computer's clock can be trusted, configuration values that are not
+    // used, and the statistics line.
     void greet();
 
     // Runs one operator operation. Operator input waits until it returns (the UI sleeper
@@ -91,6 +92,7 @@ class Controller final : public QObject {
 
   private:
     void register_cyrillic_font();
+    void report_refused_settings();
     void stop_work();
 
     AppState state_;

@@ -1,5 +1,7 @@
 #include "devices/station_protocol.h"
 
+#include "devices/visible_text.h"
+
 namespace vedrikon {
 namespace {
 
@@ -113,6 +115,10 @@ QString preview(const QString& text, int characters) {
     return text.left(units);
 }
 
+QString reply_preview(const QString& reply, int characters) {
+    return visible_text(preview(reply, characters));
+}
+
 PendingRead pending_read(SerialLink& link) {
     PendingRead result;
     if (link.bytes_waiting() <= 0) return result;
@@ -198,7 +204,7 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
         result.device_info = QStringLiteral("Device ") + expected;
         result.lines << QStringLiteral("   ✅ Устройството е синхронизирано (EPOCH=1)");
     } else {
-        result.device_info = preview(reply, 50) + QStringLiteral("...");
+        result.device_info = reply_preview(reply, 50) + QStringLiteral("...");
         result.lines << QStringLiteral(
             "   ℹ️ Получен неочакван отговор, но устройството "
             "отговаря");

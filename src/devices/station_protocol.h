@@ -75,6 +75,10 @@ inline const ExchangeParameters status_test{.read_timeout = 3000ms,
 QString decode_reply(const QByteArray& bytes);
 // The first `characters` characters (code points, not UTF-16 units) of text.
 QString preview(const QString& text, int characters);
+// What a log line shows of a reply: its first `characters` characters, then made visible
+// (visible_text), so that a break or control character in it can neither start a line of
+// its own nor act in a terminal; the count is of the reply's characters, as received.
+QString reply_preview(const QString& reply, int characters);
 
 // What one pending read took: `had_bytes` tells "nothing was waiting" apart from "bytes
 // came but decoded to nothing".

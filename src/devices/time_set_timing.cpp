@@ -1,5 +1,6 @@
 #include "devices/time_set_timing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -10,7 +11,8 @@ std::chrono::nanoseconds line_lead(qsizetype bytes, int baud_rate) {
     if (baud_rate < 1) return adapter_allowance;
     constexpr std::int64_t bits_per_byte = 10;
     const std::int64_t bits = static_cast<std::int64_t>(bytes) * bits_per_byte;
-    return nanoseconds(bits * std::nano::den / baud_rate) + adapter_allowance;
+    const nanoseconds lead = nanoseconds(bits * std::nano::den / baud_rate) + adapter_allowance;
+    return std::min<nanoseconds>(lead, max_line_lead);
 }
 
 TimedCommand time_command_to_second(

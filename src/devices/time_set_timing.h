@@ -17,9 +17,16 @@ inline constexpr std::chrono::milliseconds adapter_allowance{2};
 // station that much behind, so such a command goes for the second after instead.
 inline constexpr std::chrono::milliseconds late_wake_tolerance{5};
 
+// The longest lead a command is ever sent with. Many lines ignore the rate they are
+// opened at (boards with native USB serial, pseudo-terminals): there a command sent with
+// a slow line's lead of several seconds would set the station that far ahead. A second
+// bounds that harm; a real line slower than the command needs then sets it behind instead.
+inline constexpr std::chrono::seconds max_line_lead{1};
+
 // The time from starting to write `bytes` until the last of them has reached the
 // station: 10 bits a byte (start, 8 data, stop) at `baud_rate`, plus the adapter's
-// allowance. A baud rate below 1 (the port will refuse it) counts the allowance only.
+// allowance, at most max_line_lead. A baud rate below 1 (the port will refuse it) counts
+// the allowance only.
 std::chrono::nanoseconds line_lead(qsizetype bytes, int baud_rate);
 
 // When to write a time-set command so that it arrives as the second it names begins.

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "devices/visible_text.h"
 #include "reports/export_common.h"
 #include "reports/pdf_writer.h"
 #include "reports/text_file.h"
@@ -25,7 +26,9 @@ QString results_text(const QString& now, int base_year, const QString& log) {
     text += QStringLiteral("Генерирано на: ") + now + QLatin1Char('\n');
     text += base_year_line(base_year) + QLatin1Char('\n');
     text += export_rule(60) + QStringLiteral("\n\n");
-    text += log;
+    // Whatever control character reached the log is written visibly: the file is read in
+    // terminals too, where a raw ESC or BEL would act and a CR would overwrite the line.
+    text += visible_lines(log);
     text += QStringLiteral("\n\n") + export_rule(60) + QLatin1Char('\n');
     text += closing_line + QLatin1Char('\n');
     return text;
@@ -43,7 +46,7 @@ PdfDocument results_pdf_document(const QString& now, int base_year, const QStrin
     document.add_paragraph(body, escape_markup(QStringLiteral("Генерирано на: ") + now));
     document.add_paragraph(body, escape_markup(base_year_line(base_year)));
     document.add_spacer(section_spacer);
-    for (const QString& line : split_lines(log)) {
+    for (const QString& line : split_lines(visible_lines(log))) {
         if (is_blank(line)) continue;
         // Log lines are operator and station text: they print as written.
         document.add_paragraph(line.startsWith(QLatin1Char('[')) ? entry : body,

@@ -11,7 +11,8 @@
 namespace vedrikon {
 
 // The text file of the results log, with "\n" line breaks. log is the log's content as
-// exported: every line plus one more line break.
+// exported: every line plus one more line break. Control characters other than the line
+// breaks and tabs are written visibly (visible_lines), in the PDF as well.
 QString results_text(const QString& now, int base_year, const QString& log);
 
 // The results PDF as data: stamped lines in the log-entry style, the others in the body

@@ -1,5 +1,7 @@
 #include "storage/device_database.h"
 
+#include <limits>
+
 #include "model/roster.h"
 #include "model/time_base.h"
 #include "seams/console.h"
@@ -148,7 +150,11 @@ void DeviceDatabase::update_device_in_db(Reporter& reporter, int device_id, cons
                 "actual_device_id = ?9 WHERE device_id = ?10");
             update.bind(1, com_port).bind(2, stamp).bind(3, unix_time);
             update.bind(4, std::int64_t{time_seconds}).bind(5, description);
-            update.bind(6, *sync_count + 1).bind(7, serial_number);
+            // A count at the column's limit stays there: the row is still updated.
+            const std::int64_t next_count = *sync_count < std::numeric_limits<std::int64_t>::max()
+                                                ? *sync_count + 1
+                                                : *sync_count;
+            update.bind(6, next_count).bind(7, serial_number);
             update.bind(8, std::int64_t{block}).bind(9, sent_id).bind(10, std::int64_t{device_id});
             update.run();
         } else {

@@ -31,14 +31,14 @@ void test_one_port(const AppContext& ctx, const QString& com_port,
     const PendingRead first = settle_and_read(*link, ctx.sleeper, row);
     if (first.had_bytes) {
         ctx.reporter.add_result(QStringLiteral("   📥 Получено: ") +
-                                preview(first.text, row.first_preview));
+                                reply_preview(first.text, row.first_preview));
     }
     send_command(*link, get_status_command);
     ctx.sleeper.sleep_for(row.reply_wait);
     const PendingRead reply = pending_read(*link);
     if (reply.had_bytes) {
         ctx.reporter.add_result(QStringLiteral("   ✅ Отговор: ") +
-                                preview(reply.text, row.second_preview));
+                                reply_preview(reply.text, row.second_preview));
     } else {
         ctx.reporter.add_result(QStringLiteral(
             "   ⚠️ Няма отговор, но портът е отворен"));

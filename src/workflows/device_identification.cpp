@@ -48,7 +48,8 @@ std::optional<int> DeviceIdentification::identify(const PortInfo& port) {
     std::optional<int> found;
     const PendingRead first = settle_and_read(*link, ctx_.sleeper, row);
     if (first.had_bytes) {
-        log.add_result(QStringLiteral("   📥 Получено: ") + preview(first.text, row.first_preview));
+        log.add_result(QStringLiteral("   📥 Получено: ") +
+                       reply_preview(first.text, row.first_preview));
         if (const auto digits = match_writer_ready(first.text)) {
             if (const auto id = parse_id(*digits)) {
                 found = id;
@@ -68,7 +69,7 @@ std::optional<int> DeviceIdentification::identify(const PortInfo& port) {
         const PendingRead second = pending_read(*link);
         if (second.had_bytes) {
             log.add_result(QStringLiteral("   📥 Отговор на GET_ID: ") +
-                           preview(second.text, row.second_preview));
+                           reply_preview(second.text, row.second_preview));
             if (const auto digits = match_device_id(second.text)) {
                 if (const auto id = parse_id(*digits)) {
                     found = id;

@@ -14,9 +14,24 @@ QString not_whole_number(const QString& label, const QString& text) {
 }
 
 const QString baud_label = QStringLiteral("Baud Rate:");
+
+QString baud_rate_out_of_range() {
+    return QStringLiteral(
+               "Невалидна стойност в полето „%1“: скоростта трябва да е цяло число "
+               "между %2 и %3.")
+        .arg(baud_label)
+        .arg(min_baud_rate)
+        .arg(max_baud_rate);
+}
 const QString timeout_label = QStringLiteral("Timeout (секунди):");
 const QString retry_label = QStringLiteral("Брой повторни опити:");
 const QString year_label = QStringLiteral("Базова година за UNIX:");
+
+// Decimal digits with an optional sign and surrounding white space, of any length.
+bool is_whole_number_text(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    return whole.match(text.trimmed()).hasMatch();
+}
 
 }  // namespace
 
@@ -46,11 +61,9 @@ QString stored_ids_text(const OrderedMap<QString, int>& actual_device_ids) {
 }
 
 std::optional<int> parse_whole_number(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString trimmed = text.trimmed();
-    if (!whole.match(trimmed).hasMatch()) return std::nullopt;
+    if (!is_whole_number_text(text)) return std::nullopt;
     bool ok = false;
-    const int value = trimmed.toInt(&ok);
+    const int value = text.trimmed().toInt(&ok);
     if (!ok) return std::nullopt;
     return value;
 }
@@ -67,10 +80,18 @@ SettingsCheck check_settings(const SettingsFields& fields, const Clock& clock) {
     for (int i = 0; i < 3; ++i) {
         const std::optional<int> value = parse_whole_number(*numbers[i].first);
         if (!value) {
-            check.error = not_whole_number(*labels[i], *numbers[i].first);
+            // A rate of more digits than a whole number of ours holds is still a number.
+            const bool baud_beyond_range =
+                numbers[i].first == &fields.baud_rate && is_whole_number_text(fields.baud_rate);
+            check.error = baud_beyond_range ? baud_rate_out_of_range()
+                                            : not_whole_number(*labels[i], *numbers[i].first);
             return check;
         }
         *numbers[i].second = *value;
+    }
+    if (!usable_baud_rate(values.baud_rate)) {
+        check.error = baud_rate_out_of_range();
+        return check;
     }
     if (values.retry_count < 1) {
         check.error = QStringLiteral("Невалидна стойност в полето „%1“: нужен е поне един опит.")

@@ -44,7 +44,8 @@ struct SettingsCheck {
     QString error;
 };
 // Checks all four fields before anything is applied: whole numbers (decimal digits,
-// optional sign, surrounding white space), a retry count of at least 1, a base year
+// optional sign, surrounding white space), a baud rate real adapters offer
+// (usable_baud_rate), a retry count of at least 1, a base year
 // whose 1 January local midnight can be computed (in the clock's zone).
 SettingsCheck check_settings(const SettingsFields& fields, const Clock& clock);
 

@@ -102,7 +102,7 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
         const PendingRead initial = settle_and_read(*link, ctx.sleeper, row);
         if (!initial.text.isEmpty()) {
             log.add_result(QStringLiteral("   📥 Получено INIT: ") +
-                           preview(initial.text, row.first_preview));
+                           reply_preview(initial.text, row.first_preview));
         }
 
         // A station keeps whole seconds and starts its second when the command's last byte
@@ -129,7 +129,7 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
         const PendingRead reply = pending_read(*link);
         if (reply.had_bytes) {
             log.add_result(QStringLiteral("   📥 Получен отговор: ") +
-                           preview(reply.text, row.second_preview));
+                           reply_preview(reply.text, row.second_preview));
         } else {
             log.add_result(QStringLiteral("   ⚠️ Няма получен отговор"));
         }

@@ -201,6 +201,9 @@ TEST_F(SettingsDialogTest, InvalidFieldKeepsTheDialogOpenAndAppliesNothing) {
         {{"abc", "5", "3", "2025"}, "Baud Rate:"},
         {{"9600.0", "5", "3", "2025"}, "Baud Rate:"},
         {{"99999999999", "5", "3", "2025"}, "Baud Rate:"},
+        {{"0", "5", "3", "2025"}, "Baud Rate:"},
+        {{"-9600", "5", "3", "2025"}, "Baud Rate:"},
+        {{"4294977296", "5", "3", "2025"}, "Baud Rate:"},
         {{"19200", "", "3", "2025"}, "Timeout (секунди):"},
         {{"19200", "5", "два", "2025"}, "Брой повторни опити:"},
         {{"19200", "5", "0", "2025"}, "Брой повторни опити:"},
@@ -276,6 +279,40 @@ TEST_F(SettingsDialogTest, FieldsAcceptAnyTypedTextAndArrowsStepWithinRange) {
     EXPECT_EQ(d.fields().retry_count, "не е число");
     retry->stepBy(1);
     EXPECT_EQ(d.fields().retry_count, "1");
+}
+
+// The baud rate field takes only the rates real adapters offer; a number beyond them is
+// named as out of range, not as something other than a number.
+TEST(BaudRateField, OnlyRatesRealAdaptersOfferAreTaken) {
+    const testing::VirtualTime clock;
+    const QString out_of_range = QStringLiteral(
+        "Невалидна стойност в полето „Baud Rate:“: скоростта трябва да е цяло число между 110 "
+        "и 4000000.");
+    const struct {
+        QString text;
+        std::optional<int> taken;
+        QString error;
+    } cases[] = {
+        {"110", 110, {}},
+        {" +4000000 ", 4000000, {}},
+        {"250000", 250000, {}},
+        {"109", {}, out_of_range},
+        {"4000001", {}, out_of_range},
+        {"0", {}, out_of_range},
+        {"-9600", {}, out_of_range},
+        {"4294977296", {}, out_of_range},
+        {"99999999999999999999999", {}, out_of_range},
+        {"9600.5", {}, "Невалидна стойност в полето „Baud Rate:“: „9600.5“ не е цяло число."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const SettingsCheck check = check_settings({c.text, "5", "3", "2025"}, clock);
+        EXPECT_EQ(check.error, c.error);
+        ASSERT_EQ(check.values.has_value(), c.taken.has_value());
+        if (c.taken) {
+            EXPECT_EQ(check.values->baud_rate, *c.taken);
+        }
+    }
 }
 
 TEST(WholeNumber, AcceptedForms) {

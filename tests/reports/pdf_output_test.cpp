@@ -203,7 +203,9 @@ TEST_F(PdfOutputTest, ControlCharactersAndBrokenSurrogatesDoNotBreakTheExport) {
     export_results_pdf(state, ui, clock, [&] { return odd; });
     ASSERT_EQ(ui.dialogs.back().kind, "info") << ui.dialogs.back().text.toStdString();
     const QString text = run("pdftotext", {pdf, "-"});
-    EXPECT_TRUE(text.contains("[09:00:00] nul\uFFFD bell\uFFFD esc\uFFFD half \uFFFD end\n"))
+    // The controls are written visibly; the broken half of a pair prints as the
+    // replacement character.
+    EXPECT_TRUE(text.contains("[09:00:00] nul\\0 bell\\a esc\\e half \uFFFD end\n"))
         << text.toStdString();
 }
 

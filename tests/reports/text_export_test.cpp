@@ -72,6 +72,30 @@ TEST_F(TextExportTest, ResultsFileMatchesByteForByte) {
     }
 }
 
+// Whatever reached the log, the file holds no character that acts when it is shown in a
+// terminal or that a reader takes for a line break: only the log's own breaks and tabs.
+TEST_F(TextExportTest, ControlCharactersInTheLogAreWrittenVisibly) {
+    QString log = QStringLiteral("[09:05:07] порт\rподмяна\x1b[2J\a\b\v\f");
+    log += QChar(0);
+    log += QChar(0x85);
+    log += QChar(0x2028);
+    log += QStringLiteral("\tкрай \\r\n\n");
+    const QString target = path(QStringLiteral("controls.txt"));
+    ui.answer_save(target);
+    export_results(state, ui, clock, [&] { return log; });
+    // Read with the platform's line end taken back to "\n".
+    const QString text = QString::fromUtf8(read_bytes(target)).replace("\r\n", "\n");
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\n[09:05:07] порт\\rподмяна\\e[2J\\a\\b\\v\\f\\0\\x85\\u2028\tкрай \\r\n")))
+        << text.toStdString();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool kept = u == u'\n' || u == u'\t';
+        EXPECT_TRUE(kept || !(u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029))
+            << "character " << int(u);
+    }
+}
+
 TEST_F(TextExportTest, ManualFileMatchesByteForByte) {
     state.set_time_base(*TimeBase::for_year(2031, clock));
     const QString target = path("manual.txt");

@@ -237,6 +237,20 @@ TEST_F(DatabaseTest, ASuccessWithItsOwnIdAndNoSerialNumber) {
     EXPECT_EQ(value("SELECT verified FROM sync_logs"), "0");
 }
 
+// A count at the largest value the column holds stays there, and the success is still
+// recorded in full.
+TEST_F(DatabaseTest, ASuccessOnARowWhoseCountIsAtItsLimitKeepsTheCountAndRecordsTheRest) {
+    ASSERT_TRUE(setup());
+    execute("UPDATE devices SET sync_count = 9223372036854775807 WHERE device_id = 5");
+    database.update_device_in_db(ui, 5, QStringLiteral("COM3"), QStringLiteral("ok"), 32707,
+                                 5'000'000, true, 5);
+    EXPECT_EQ(rows("SELECT sync_count, com_port, last_sync_unix_time FROM devices "
+                   "WHERE device_id = 5"),
+              expect_rows({"9223372036854775807|COM3|5000000"}));
+    EXPECT_EQ(value("SELECT status FROM sync_logs"), "SUCCESS");
+    EXPECT_EQ(ui.log.last(), QStringLiteral("   💾 Device 5 [бл:9] е записан в базата данни"));
+}
+
 TEST_F(DatabaseTest, ASuccessOfAStationWithoutARowInsertsOne) {
     ASSERT_TRUE(setup());
     execute("DELETE FROM devices WHERE device_id = 13");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,6 +56,33 @@ TEST(WindowStorage, AFirstStartInAnEmptyFolderCreatesBothFilesAndFillsTheStatist
         << log.toStdString();
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("status_label"))->text(),
               "Статус: Актуализация на базата данни...");
+}
+
+// A stored rate no adapter offers is said in the results log at start, after the
+// greeting, and the program runs at 9600.
+TEST(WindowStorage, AStoredBaudRateNoAdapterOffersIsSaidInTheLogAndNotUsed) {
+    testing::StorageFolder folder;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("data")));
+    QFile config(QStringLiteral("data/config.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"base_year": 2025, "baud_rate": 4294977296})");
+    config.close();
+    testing::ScriptedSerial serial;
+    testing::VirtualTime time;
+    testing::FixedClockState clock_state;
+    ::testing::internal::CaptureStdout();
+    VedrikonRealTime window(serial, time, clock_state);
+    ::testing::internal::GetCapturedStdout();
+    QCoreApplication::processEvents();
+
+    const QString log =
+        window.findChild<QPlainTextEdit*>(QStringLiteral("results_text"))->toPlainText();
+    const QString line = QStringLiteral(
+        "] ⚠️ baud_rate в конфигурацията (4294977296) не е цяло число между 110 и 4000000; "
+        "използва се 9600\n");
+    EXPECT_TRUE(log.endsWith(line)) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("baud_rate")), 1);
+    EXPECT_EQ(window.controller().state().baud_rate(), 9600);
 }
 
 }  // namespace

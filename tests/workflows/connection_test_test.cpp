@@ -34,6 +34,15 @@ TEST_F(ConnectionTest, MapOrderProbeAndStatusRequest) {
     EXPECT_FALSE(ui.progress_running);
 }
 
+// A status reply holding breaks and terminal controls shows on its own single line.
+TEST_F(ConnectionTest, BreaksAndControlsInTheReplyAreShownNotActedOn) {
+    add_station("COM5", answering_station("OK\r[09:00:00] ✅ подправен\x1b[2J\a\vB\fC"), 5);
+    assign(5, "COM5");
+    test_connections(ctx);
+    EXPECT_TRUE(logged("   ✅ Отговор: OK\\r[09:00:00] ✅ подправен\\e[2J\\a\\vB\\fC"))
+        << ui.log.join('\n').toStdString();
+}
+
 TEST_F(ConnectionTest, VanishedBrokenAndLookAlikePorts) {
     add_station("COM3", silent_station());
     ScriptedSerial::Station broken;

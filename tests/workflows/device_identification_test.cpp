@@ -75,7 +75,7 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
         "🔌 Порт: COM5",
         "   Сериен номер: SN5",
         "   VID:PID: 1027:24577",
-        "   📥 Получено: WRITER_READY:5\r\nDevice ID: 7",
+        "   📥 Получено: WRITER_READY:5\\r\\nDevice ID: 7",
         "   ✅ Открит WRITER_READY с ID: 5",
         "   ✅ Открит Device ID: 7",
         "   ✅ Разпознато устройство: Device 7 [бл:12] (ID:7)",
@@ -181,6 +181,29 @@ TEST(DeviceIdentification, WhatItLearnedIsStoredWithoutADistributionAfterIt) {
     EXPECT_EQ(shared_snapshot(restarted).actual_device_ids, learned);
     EXPECT_EQ(shared_snapshot(restarted).config.json()["port_device_mapping"].dump(),
               R"({"COM5":7,"COM6":13})");
+}
+
+// A station's banner and its answer to the request, holding breaks and terminal
+// controls, are shown each on its own single line: every line the run writes begins as
+// the program begins it.
+TEST(DeviceIdentification, RepliesWithBreaksAndControlsStayOnTheirOwnLine) {
+    Course c;
+    c.add("COM5", "Device ID: 5\r[09:00:00] ✅ подправен\x1b[2J", "");
+    c.add("COM6", "", "Device ID: 6\n[09:00:01] ✅\u2028\a\b край");
+    DeviceIdentification(c.t.ctx).auto_discover_devices();
+    EXPECT_TRUE(c.t.ui.log.contains("   📥 Получено: Device ID: 5\\r[09:00:00] ✅ подправен\\e[2J"))
+        << c.t.ui.log.join('\n').toStdString();
+    EXPECT_TRUE(c.t.ui.log.contains(
+        "   📥 Отговор на GET_ID: Device ID: 6\\n[09:00:01] ✅\\u2028\\a\\b край"))
+        << c.t.ui.log.join('\n').toStdString();
+    for (QString line : c.t.ui.log) {
+        if (line.startsWith('\n')) line.remove(0, 1);  // the program's own blank line above
+        for (const QChar ch : line) {
+            const char16_t u = ch.unicode();
+            EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+                << int(u) << " in " << line.toStdString();
+        }
+    }
 }
 
 TEST(DeviceIdentification, ExchangeStepsWithAndWithoutTheRequest) {

@@ -43,6 +43,7 @@ TEST(PortNames, AvailabilityProbe) {
         bool listed;
         bool available;
         QStringList calls;
+        QString listed_as = QStringLiteral("COM3");  // the name the system lists
     };
     ScriptedSerial::Station held;
     held.open_error = SerialError(SerialErrorKind::busy_or_denied,
@@ -55,13 +56,59 @@ TEST(PortNames, AvailabilityProbe) {
         {"not listed", "COM3", {}, false, false, {"list"}},
         {"lower case", "com3", {}, true, false, {"list"}},
         {"empty", "", {}, true, false, {"list"}},
+        // A port the system lists with Cyrillic look-alike letters is found by its
+        // repaired name and opened by that name; its listed name itself is not a port.
+        {"listed in Cyrillic, asked repaired",
+         "COM3",
+         {},
+         true,
+         true,
+         {"list", probe_open, "close"},
+         cyrillic_com3},
+        {"listed with a Cyrillic Es",
+         "COM3",
+         {},
+         true,
+         true,
+         {"list", probe_open, "close"},
+         QStringLiteral("\u0421OM3")},
+        {"listed with a Cyrillic O",
+         "COM3",
+         {},
+         true,
+         true,
+         {"list", probe_open, "close"},
+         QStringLiteral("C\u041eM3")},
+        {"listed with a Cyrillic Em",
+         "COM3",
+         {},
+         true,
+         true,
+         {"list", probe_open, "close"},
+         QStringLiteral("CO\u041c3")},
+        {"listed in Cyrillic and held",
+         "COM3",
+         held,
+         true,
+         false,
+         {"list", probe_open},
+         cyrillic_com3},
+        {"listed in Cyrillic, asked as listed",
+         cyrillic_com3,
+         {},
+         true,
+         false,
+         {"list"},
+         cyrillic_com3},
     };
     for (const Case& c : cases) {
         TestContext t;
         t.state.shared.write(
             [&](SharedState& s) { s.config.set("baud_rate", 115200); });  // the probe ignores it
         if (c.listed) {
-            t.serial.add_port(port_info("COM3"), c.station);
+            t.serial.add_port(port_info(c.listed_as), c.station);
+            // Opened by the repaired name, as the system's port driver takes it.
+            if (c.listed_as != "COM3") t.serial.add_unlisted_station("COM3", c.station);
         } else {
             t.serial.add_unlisted_station("COM3", c.station);
         }
@@ -164,6 +211,37 @@ TEST(PortCatalogue, FixComNames) {
     EXPECT_EQ(t.ui.last_status()->message, "COM имената са поправени");
     EXPECT_EQ(t.ui.last_status()->color, "green");
     EXPECT_EQ(t.ui.port_choices, (QStringList{"COM10", "COM3"}));
+}
+
+// An ID of 0 is no ID: the adapter reported none (a vendor and product of 0 are not
+// assigned to anyone), and the diagnosis says "N/A" for the pair.
+TEST(PortCatalogue, AVendorOrProductIdOfZeroShowsAsNotAvailable) {
+    struct Case {
+        std::optional<int> vid;
+        std::optional<int> pid;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1027, 24577, "1027:24577"},
+        {1027, 0, "N/A"},
+        {0, 24577, "N/A"},
+        {0, 0, "N/A"},
+        {1027, std::nullopt, "N/A"},
+        {std::nullopt, 24577, "N/A"},
+        {1, 1, "1:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TestContext t;
+        PortInfo port = port_info("COM3");
+        port.vid = c.vid;
+        port.pid = c.pid;
+        t.serial.add_port(port);
+        EXPECT_EQ(vid_pid_text(port), c.shown);
+        PortCatalogue(t.ctx).diagnose_ports();
+        EXPECT_TRUE(t.ui.log.contains(QStringLiteral("  VID:PID: ") + c.shown))
+            << t.ui.log.join('\n').toStdString();
+    }
 }
 
 TEST(PortCatalogue, DiagnosisLinesAndOpenTests) {

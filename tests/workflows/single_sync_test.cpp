@@ -49,8 +49,14 @@ TEST_F(SingleSyncTest, QuestionsAnsweredFromAScript) {
         {"match line stays after final No", 5, {false}, 1, true, false},
         {"no learned id: only the final question", {}, {false}, 1, false, false},
         {"learned 0 counts as none", 0, {false}, 1, false, false},
+        {"learned 0 counts as none, accepted", 0, {true}, 1, false, true},
         {"both accepted", 7, {true, true}, 2, false, true},
     };
+    const QString final_question =
+        QStringLiteral("Наистина ли искате да синхронизирате Device 5 [бл:9] на порт COM3?");
+    const QString mismatch_question = QStringLiteral(
+        "На порт COM3 е открито устройство с ID 7.\nВие се опитвате да синхронизирате с ID 5.\n"
+        "Ще използваме реалния ID 7 за синхронизация.\n\nЖелаете ли да продължите?");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         serial.remove_port("COM3");
@@ -64,12 +70,17 @@ TEST_F(SingleSyncTest, QuestionsAnsweredFromAScript) {
 
         sync_single_device_ui(ctx, 5, "COM3", workers);
 
-        EXPECT_EQ(static_cast<int>(ui.dialogs.size()), c.questions);
+        ASSERT_EQ(static_cast<int>(ui.dialogs.size()), c.questions);
+        // The ID question only about a station that was found with an ID of its own;
+        // the final question always last.
+        const bool asks_about_the_id = c.learned && *c.learned != 0 && *c.learned != 5;
+        EXPECT_EQ(ui.dialogs.front().text, asks_about_the_id ? mismatch_question : final_question);
+        if (c.questions == 2) {
+            EXPECT_EQ(ui.dialogs.back().text, final_question);
+        }
         EXPECT_EQ(ui.log.contains("✅ ID-тата съвпадат - 5 = 5"), c.match_line);
         EXPECT_EQ(workers.started, c.started ? 1 : 0);
     }
-    EXPECT_EQ(ui.dialogs.back().text,
-              "Наистина ли искате да синхронизирате Device 5 [бл:9] на порт COM3?");
 }
 
 TEST_F(SingleSyncTest, SuccessIsShownWithTheLearnedIdAndTheTimeSent) {
@@ -109,6 +120,24 @@ TEST_F(SingleSyncTest, SuccessIsShownWithTheLearnedIdAndTheTimeSent) {
     EXPECT_EQ(ui.last_status()->color, "green");
     EXPECT_EQ(ui.progress_starts, 1);
     EXPECT_FALSE(ui.progress_running);
+}
+
+// An ID of 0 learned for the port names no station: nothing is asked about it and no
+// match is claimed, while the worker sends that ID and says it corrected the one chosen.
+TEST_F(SingleSyncTest, ALearnedIdOfZeroIsNotAskedAboutButIsSent) {
+    add_station("COM3", confirming_station(), 0);
+    sync_single_device_ui(ctx, 5, "COM3", workers);  // Yes
+
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].text,
+              "Наистина ли искате да синхронизирате Device 5 [бл:9] на порт COM3?");
+    EXPECT_FALSE(ui.log.filter("ID-тата съвпадат").size());
+    EXPECT_TRUE(logged("📌 Порт COM3 има реално ID: 0"));
+    EXPECT_TRUE(logged(
+        "⚠️ Коригираме ID от 5 на 0 (реалното ID на устройството)"));
+    const QStringList fields = serial.calls().filter("write ").value(0).mid(6).split(':');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[2], "0");
 }
 
 TEST_F(SingleSyncTest, FailureAfterEveryAttempt) {

@@ -95,6 +95,8 @@ TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
         {"1200 baud, in time", 1200, second + 500ms, Ms(235.3333), 264, second + 1s},
         {"1200 baud, too late for the next", 1200, second + 800ms, Ms(235.3333), 964, second + 2s},
         {"115200 baud", 115200, second, Ms(4.4306), 995, second + 1s},
+        {"300 baud, a slow line's whole lead", 300, second, Ms(935.3333), 64, second + 1s},
+        {"110 baud, never more than a second", 110, second + 1ms, Ms(1000.0), 999, second + 2s},
         {"midnight's shorter command", 9600, midnight - 30ms, Ms(27.0), 3, midnight},
     };
     for (const Case& c : cases) {
@@ -131,6 +133,38 @@ TEST(TimeSetExchange, TheCommandArrivesAsTheSecondItNamesBegins) {
         EXPECT_EQ(result.sent->time_seconds, get_current_time_seconds(at_s)) << c.name;
         EXPECT_EQ(result.sent->unix_time, get_unix_time_2025(at_s, t.state.current_time_base()))
             << c.name;
+    }
+}
+
+// A stored rate no adapter offers is not used: the port opens at 9600 and the command is
+// written 9600 baud's lead ahead of the second it names (31.17 ms for its 28 bytes), not
+// the minutes the stored rate would take, which a line that ignores the rate would hand
+// to the station as that much ahead.
+TEST(TimeSetExchange, AStoredRateNoAdapterOffersOpensAndIsTimedAt9600) {
+    const TimePoint second = TimePoint{std::chrono::seconds{1'750'000'000}};
+    for (const char* stored : {"1", "0", "-9600", "4294977296", "\"115200\""}) {
+        SCOPED_TRACE(stored);
+        TestContext t;
+        t.state.shared.write(
+            [&](SharedState& s) { s.config.set("baud_rate", ordered_json::parse(stored)); });
+        t.time.set(second - 2s);
+        std::optional<TimePoint> written_at;
+        QByteArray received;
+        ScriptedSerial::Station station;
+        station.on_write = [&](const QByteArray& written) {
+            written_at = t.time.now();
+            received += written;
+            return QByteArray("TIME_SYNC_OK:13:1\r\n");
+        };
+        t.serial.add_port(port_info("COM3"), station);
+
+        EXPECT_TRUE(sync_single_device(t.ctx, 13, "COM3").success);
+
+        EXPECT_TRUE(t.serial.calls().contains("open COM3 baud=9600 read=5000 write=5000"))
+            << t.serial.calls().join('\n').toStdString();
+        EXPECT_EQ(received, command_at(t, second + 1s, 13).toLatin1() + "\r\n");
+        ASSERT_TRUE(written_at);
+        EXPECT_EQ(*written_at, second + 968ms);
     }
 }
 
@@ -189,7 +223,7 @@ TEST(TimeSetExchange, BannerInTheSecondWaitIsShownButNotClassified) {
     EXPECT_EQ(result.device_info, "Неизвестно");
     const QStringList log = t.ui.log;
     ASSERT_EQ(log.size(), 7);
-    EXPECT_EQ(log[2], "   📥 Получено INIT: TIME_SYNC_OK:13:5\r\nWRITER_READY:13");
+    EXPECT_EQ(log[2], "   📥 Получено INIT: TIME_SYNC_OK:13:5\\r\\nWRITER_READY:13");
     EXPECT_EQ(log[5], "   ⚠️ Няма получен отговор");
     EXPECT_EQ(log[6], "   🔒 Портът е затворен");  // the no-answer text is the caller's to show
     EXPECT_EQ(t.serial.open_links(), 0);
