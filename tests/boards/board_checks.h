@@ -43,9 +43,8 @@ inline double expect_clock_set(const EmulatedBoard& board, const QString& expect
     }
     const double offset = record.clock_offset_ms(setting);
     EXPECT_LE(std::fabs(offset), board_clock_tolerance_ms)
-        << "board " << id << " (" << bootloader_name(board.spec().bootloader)
-        << "): clock " << offset << " ms from the computer's (pacing error "
-        << record.max_late_ms << " ms)";
+        << "board " << id << " (" << bootloader_name(board.spec().bootloader) << "): clock "
+        << offset << " ms from the computer's (pacing error " << record.max_late_ms << " ms)";
     return offset;
 }
 

@@ -1,8 +1,8 @@
 #include "boards/board_course.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 
 #include <QDeadlineTimer>
@@ -10,8 +10,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <ctime>
+#include <limits>
 #include <stdexcept>
 
 extern char** environ;
@@ -86,8 +86,8 @@ double BoardRecord::clock_offset_ms(const ClockSetting& setting) const {
     QString computer_date;
     const double computer = local_seconds_of_day(start_realtime_ns + setting.ns, &computer_date);
     const QStringList hms = setting.time.split(':');
-    double station = hms.value(0).toInt() * 3600.0 + hms.value(1).toInt() * 60.0 +
-                     hms.value(2).toInt();
+    double station =
+        hms.value(0).toInt() * 3600.0 + hms.value(1).toInt() * 60.0 + hms.value(2).toInt();
     double offset = station - computer;
     if (setting.date != computer_date) offset += (setting.date < computer_date ? -1 : 1) * 86400.0;
     return offset * 1000.0;
@@ -105,8 +105,8 @@ EmulatedBoard::EmulatedBoard(const BoardSpec& spec, const QString& record_path)
         "9600"};
     if (spec.bootloader != Bootloader::none) {
         args.push_back("--bootloader");
-        args.push_back(image(QString::fromLatin1(bootloader_name(spec.bootloader)) + ".hex")
-                           .toStdString());
+        args.push_back(
+            image(QString::fromLatin1(bootloader_name(spec.bootloader)) + ".hex").toStdString());
     }
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -162,7 +162,8 @@ BoardRecord EmulatedBoard::record() const {
         } else if (kind == "rx" && f.size() >= 4) {
             QByteArray reader = f.value(3);
             if (f.size() > 4) reader += ' ' + f.value(4);
-            record.received.push_back({ns, static_cast<char>(f.value(2).toInt(nullptr, 16)), reader});
+            record.received.push_back(
+                {ns, static_cast<char>(f.value(2).toInt(nullptr, 16)), reader});
         } else if (kind == "tx" && f.size() >= 3) {
             record.sent.push_back({ns, static_cast<char>(f.value(2).toInt(nullptr, 16)), {}});
         } else if (kind == "clock" && f.size() >= 4) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
 #include <vector>
 
 #include "sim/simulated_facility.h"

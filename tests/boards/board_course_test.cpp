@@ -3,6 +3,8 @@
 // board's clock is judged from the board's own record after each time-set run.
 // VEDRIKON_BOARD_COUNT sets how many of the thirteen stations the course has (all of
 // them when unset); the boards alternate between the two bootloaders.
+#include "boards/board_course.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -10,7 +12,6 @@
 #include <cstdio>
 
 #include "boards/board_checks.h"
-#include "boards/board_course.h"
 #include "model/time_base.h"
 #include "support/serial_test_context.h"
 #include "support/shared_snapshot.h"
@@ -75,7 +76,8 @@ TEST(BoardCourse, ScanIdentifyDistributeSyncAllUpdateAndTest) {
         << t.ui.log.join('\n').toStdString();
 
     InlineWorkers workers(t.ctx);
-    start_sync_all(t.ctx, [] {}, workers);
+    start_sync_all(
+        t.ctx, [] {}, workers);
     EXPECT_TRUE(t.ui.log.contains("\n🎉 ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО СИНХРОНИЗИРАНИ!"))
         << t.ui.log.join('\n').toStdString();
     EXPECT_FALSE(t.ui.log.join('\n').contains("Опит 2")) << "every station on the first attempt";

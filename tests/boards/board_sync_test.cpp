@@ -43,10 +43,9 @@ TEST_P(BoardTimeSet, FirstAttemptReachesTheFirmwareWholeAndSetsItsClockToTheLine
         "\r\n";
     EXPECT_EQ(record.received_in_opening(1), command);
     for (const BoardRecord::LineByte& byte : record.received) {
-        EXPECT_EQ(byte.reader, "app") << "a byte of the command reached the "
-                                      << byte.reader.toStdString() << " at "
-                                      << (byte.ns - record.opens.back()) / 1e6
-                                      << " ms after the opening";
+        EXPECT_EQ(byte.reader, "app")
+            << "a byte of the command reached the " << byte.reader.toStdString() << " at "
+            << (byte.ns - record.opens.back()) / 1e6 << " ms after the opening";
     }
     expect_clock_set(course.board(13), time);
 }

@@ -141,3 +141,19 @@ add_dependencies(vedrikon_board_tests vedrikon-board)
 target_compile_definitions(vedrikon_board_tests PRIVATE
   VEDRIKON_BOARD_PROGRAM="$<TARGET_FILE:vedrikon-board>"
   VEDRIKON_BOARD_IMAGES="${board_out}")
+
+# The synchronisation benchmark's workflows over thirteen emulated boards (`make bench`;
+# bench/sync_bench.cpp), beside the same over the simulated stations.
+add_executable(vedrikon_bench_board_sync EXCLUDE_FROM_ALL
+  ${PROJECT_SOURCE_DIR}/bench/sync_bench.cpp ${PROJECT_SOURCE_DIR}/bench/bench_course.h
+  boards/board_bench_course.cpp boards/board_course.cpp boards/board_course.h)
+target_include_directories(vedrikon_bench_board_sync PRIVATE ${PROJECT_SOURCE_DIR}/bench
+  ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vedrikon_bench_board_sync PRIVATE vedrikon_gui vedrikon_sim)
+target_compile_definitions(vedrikon_bench_board_sync PRIVATE
+  VEDRIKON_BOARD_PROGRAM="$<TARGET_FILE:vedrikon-board>"
+  VEDRIKON_BOARD_IMAGES="${board_out}")
+set_target_properties(vedrikon_bench_board_sync PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+add_dependencies(vedrikon_bench_board_sync vedrikon-board)
+add_dependencies(vedrikon_benchmarks vedrikon_bench_board_sync)

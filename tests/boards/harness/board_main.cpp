@@ -220,8 +220,8 @@ int run(const Options& options) {
         bridge->service();
         if (avr_cycle_timer_status(avr, &slice_tick, &slice) == 0)  // a watchdog reset
             avr_cycle_timer_register(avr, slice, &slice_tick, &slice);
-        const std::int64_t emulated = static_cast<std::int64_t>(
-            avr_cycles_to_nsec(avr, avr->cycle - origin));
+        const std::int64_t emulated =
+            static_cast<std::int64_t>(avr_cycles_to_nsec(avr, avr->cycle - origin));
         if (!options.paced) continue;
         const std::int64_t late = clock_ns(CLOCK_MONOTONIC) - start_mono - emulated;
         if (late > late_this_second) late_this_second = late;

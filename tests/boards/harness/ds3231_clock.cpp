@@ -19,10 +19,16 @@ constexpr std::uint8_t control_register = 0x0E;
 constexpr std::uint8_t status_register = 0x0F;
 constexpr std::uint8_t oscillator_stopped = 0x80;
 
-std::uint8_t to_bcd(int value) { return static_cast<std::uint8_t>((value / 10) << 4 | (value % 10)); }
-int from_bcd(std::uint8_t value) { return (value >> 4) * 10 + (value & 0x0F); }
+std::uint8_t to_bcd(int value) {
+    return static_cast<std::uint8_t>((value / 10) << 4 | (value % 10));
+}
+int from_bcd(std::uint8_t value) {
+    return (value >> 4) * 10 + (value & 0x0F);
+}
 
-bool leap(int year) { return year % 4 == 0; }  // the chip's century, 2000-2099
+bool leap(int year) {
+    return year % 4 == 0;
+}  // the chip's century, 2000-2099
 
 int month_length(int year, int month) {
     static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

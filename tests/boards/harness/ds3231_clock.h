@@ -32,7 +32,7 @@ class Ds3231Clock {
   private:
     static void on_bus(avr_irq_t* irq, std::uint32_t value, void* self);
     void bus_message(std::uint32_t value);
-    void latch_time();               // the running count into the time registers
+    void latch_time();                     // the running count into the time registers
     void take_time(bool seconds_written);  // the time registers back into the count
     std::uint8_t read_register();
     void write_register(std::uint8_t value);

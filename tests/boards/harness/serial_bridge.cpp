@@ -166,8 +166,8 @@ avr_cycle_count_t SerialBridge::deliver_due(avr_cycle_count_t now) {
         to_board_.pop_front();
         // Who reads it: the bootloader, the program, or nobody (the receiver is off).
         const char* reader = (avr_->data[ucsr0b] & rxen0) == 0 ? "off"
-                             : avr_->pc >= boot_start_      ? "boot"
-                                                            : "app";
+                             : avr_->pc >= boot_start_         ? "boot"
+                                                               : "app";
         const bool readable = rates_match();
         record_.add("rx " + std::to_string(ns(byte.due)) + " " + hex(byte.byte) + " " + reader +
                     (readable ? "" : " garbled"));

@@ -42,8 +42,12 @@ struct ClockTime {
     uint8_t day, month, year;  // year of the century, 25 = 2025
 };
 
-uint8_t to_bcd(uint8_t value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
-uint8_t from_bcd(uint8_t value) { return static_cast<uint8_t>((value >> 4) * 10 + (value & 0x0F)); }
+uint8_t to_bcd(uint8_t value) {
+    return static_cast<uint8_t>((value / 10) << 4 | (value % 10));
+}
+uint8_t from_bcd(uint8_t value) {
+    return static_cast<uint8_t>((value >> 4) * 10 + (value & 0x0F));
+}
 
 // The civil date `days` days after 2025-01-01 (negative: before it).
 void date_after_base(long days, ClockTime& time) {
@@ -78,7 +82,7 @@ bool write_clock(const ClockTime& time) {
     Wire.write(rtc_seconds);
     Wire.write(to_bcd(time.seconds));
     Wire.write(to_bcd(time.minutes));
-    Wire.write(to_bcd(time.hours));  // 24-hour mode
+    Wire.write(to_bcd(time.hours));       // 24-hour mode
     Wire.write(static_cast<uint8_t>(1));  // day of the week: not kept
     Wire.write(to_bcd(time.day));
     Wire.write(to_bcd(time.month));
@@ -166,8 +170,8 @@ void answer_set_time(char* fields) {
     time.seconds = static_cast<uint8_t>(seconds % 60);
     // The day the base count falls on: its midnight lies `seconds` before it.
     const long midnight = since_base - seconds;
-    const long days = midnight >= 0 ? (midnight + 43200L) / 86400L
-                                    : -((-midnight + 43200L) / 86400L);
+    const long days =
+        midnight >= 0 ? (midnight + 43200L) / 86400L : -((-midnight + 43200L) / 86400L);
     date_after_base(days, time);
     if (!write_clock(time)) {
         Serial.println(F("ERROR:RTC"));
