@@ -2,6 +2,9 @@
 // the time-set behind each bootloader, and identification.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "boards/board_checks.h"
 #include "boards/board_course.h"
 #include "devices/station_protocol.h"
@@ -47,7 +50,22 @@ TEST_P(BoardTimeSet, FirstAttemptReachesTheFirmwareWholeAndSetsItsClockToTheLine
             << "a byte of the command reached the " << byte.reader.toStdString() << " at "
             << (byte.ns - record.opens.back()) / 1e6 << " ms after the opening";
     }
-    expect_clock_set(course.board(13), time);
+    const double offset = expect_clock_set(course.board(13), time);
+
+    // What the line saw, for the record: how long the board took to its banner and how
+    // much later the command came.
+    const qint64 opened = record.opens.back();
+    const auto banner = std::find_if(record.sent.begin(), record.sent.end(),
+                                     [&](const auto& byte) { return byte.ns > opened; });
+    const auto first = std::find_if(record.received.begin(), record.received.end(),
+                                    [&](const auto& byte) { return byte.ns > opened; });
+    if (banner != record.sent.end() && first != record.received.end()) {
+        std::printf(
+            "%s: banner %.3f s after the opening, the command's first byte %.3f s, its "
+            "last %.3f s; clock %+.2f ms\n",
+            bootloader_name(GetParam()), (banner->ns - opened) / 1e9, (first->ns - opened) / 1e9,
+            (record.received.back().ns - opened) / 1e9, offset);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bootloaders, BoardTimeSet,

@@ -22,6 +22,7 @@
 //                               been behind the wall clock so far, in the last second,
 //                               and the processor time used
 //   end NS MAX_LATE_US CPU_S
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -53,6 +54,8 @@ constexpr std::uint32_t board_frequency = 16000000;
 constexpr int mcusr = 0x54;
 constexpr std::uint8_t power_on_reset = 1 << 0;
 constexpr std::uint8_t external_reset = 1 << 1;
+// How far an asleep board with a quiet line may run ahead of the wall clock.
+constexpr std::int64_t idle_lead_ns = 1000000;
 
 std::atomic<bool> stopping{false};
 
@@ -217,7 +220,10 @@ int run(const Options& options) {
                 return 1;
             }
         }
-        bridge->service();
+        const std::int64_t wall = clock_ns(CLOCK_MONOTONIC) - start_mono;
+        const auto wall_cycle = origin + static_cast<avr_cycle_count_t>(static_cast<double>(wall) *
+                                                                        avr->frequency / 1e9);
+        bridge->service(options.paced ? wall_cycle : avr->cycle);
         if (avr_cycle_timer_status(avr, &slice_tick, &slice) == 0)  // a watchdog reset
             avr_cycle_timer_register(avr, slice, &slice_tick, &slice);
         const std::int64_t emulated =
@@ -225,11 +231,21 @@ int run(const Options& options) {
         if (!options.paced) continue;
         const std::int64_t late = clock_ns(CLOCK_MONOTONIC) - start_mono - emulated;
         if (late > late_this_second) late_this_second = late;
-        if (late < 0) {
-            timespec due{};
-            due.tv_sec = static_cast<time_t>((start_mono + emulated) / 1000000000);
-            due.tv_nsec = static_cast<long>((start_mono + emulated) % 1000000000);
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        // An asleep board with a quiet line does nothing the computer could see before its
+        // next interrupt: it may run up to a millisecond ahead of the wall clock, woken early
+        // by the computer's bytes, instead of waking every slice.
+        const bool idle = avr->state == cpu_Sleeping && bridge->quiet();
+        const std::int64_t lead = idle ? idle_lead_ns : 0;
+        if (late < -lead) {
+            const std::int64_t wait = -late - lead;
+            const timespec timeout{static_cast<time_t>(wait / 1000000000),
+                                   static_cast<long>(wait % 1000000000)};
+            if (idle && bridge->port_open()) {
+                pollfd watch{bridge->descriptor(), POLLIN, 0};
+                ppoll(&watch, 1, &timeout, nullptr);
+            } else {  // a closed port's terminal reports its hang-up at once: no use waiting on it
+                clock_nanosleep(CLOCK_MONOTONIC, 0, &timeout, nullptr);
+            }
         }
         if (emulated >= next_report) {
             if (late_this_second > max_late) max_late = late_this_second;

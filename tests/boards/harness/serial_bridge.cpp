@@ -107,7 +107,7 @@ void SerialBridge::keep_frame_time() {
     uart_->cycles_per_byte = 10 * cycles_per_bit;
 }
 
-void SerialBridge::service() {
+void SerialBridge::service(avr_cycle_count_t wall_cycle) {
     keep_frame_time();
     pollfd watch{master_, POLLIN, 0};
     ::poll(&watch, 1, 0);
@@ -125,9 +125,12 @@ void SerialBridge::service() {
         const ssize_t count = ::read(master_, buffer, sizeof buffer);
         const bool idle = to_board_.empty();
         for (ssize_t i = 0; i < count; ++i) {
-            const avr_cycle_count_t start = std::max(avr_->cycle, to_board_free_);
+            const avr_cycle_count_t start = std::max(wall_cycle, to_board_free_);
             to_board_free_ = start + frame_cycles_;
-            to_board_.push_back(Pending{to_board_free_, buffer[i], true});
+            // A board ahead of the wall clock (asleep, see board_main.cpp) has passed a
+            // frame's end shorter than its lead: the byte comes at once.
+            to_board_.push_back(
+                Pending{std::max(to_board_free_, avr_->cycle + 1), buffer[i], true});
         }
         if (idle) after_reset();
     }

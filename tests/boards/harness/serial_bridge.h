@@ -34,8 +34,15 @@ class SerialBridge {
 
     const std::string& path() const { return path_; }
     // Between slices of emulated time: the terminal's state and bytes, and the bytes due
-    // at the computer by now.
-    void service();
+    // at the computer by now. `wall_cycle` is the wall clock's instant in cycles of
+    // emulated time: bytes from the computer are on the line from then, whether the board
+    // is a little ahead of the wall clock or behind it.
+    void service(avr_cycle_count_t wall_cycle);
+    // No byte on its way in either direction.
+    bool quiet() const { return to_board_.empty() && to_computer_.empty(); }
+    bool port_open() const { return port_open_; }
+    // The terminal's descriptor, to wait on for the computer's bytes and opening.
+    int descriptor() const { return master_; }
     // After a reset, which cancelled the pending hand-over of the next byte.
     void after_reset();
     // The emulated boot section's start (byte address): bytes handed over while the
