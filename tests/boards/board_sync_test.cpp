@@ -45,11 +45,14 @@ TEST_P(BoardTimeSet, FirstAttemptReachesTheFirmwareWholeAndSetsItsClockToTheLine
         time_set_command_text(result.sent->time_seconds, 13, result.sent->unix_time).toLatin1() +
         "\r\n";
     EXPECT_EQ(record.received_in_opening(1), command);
-    for (const BoardRecord::LineByte& byte : record.received) {
-        EXPECT_EQ(byte.reader, "app")
-            << "a byte of the command reached the " << byte.reader.toStdString() << " at "
-            << (byte.ns - record.opens.back()) / 1e6 << " ms after the opening";
-    }
+    const auto eaten = std::find_if(record.received.begin(), record.received.end(),
+                                    [](const auto& byte) { return byte.reader != "app"; });
+    EXPECT_TRUE(eaten == record.received.end())
+        << std::count_if(record.received.begin(), record.received.end(),
+                         [](const auto& byte) { return byte.reader != "app"; })
+        << " bytes of the command missed the firmware; the first reached the "
+        << eaten->reader.toStdString() << " " << (eaten->ns - record.opens.back()) / 1e6
+        << " ms after the opening";
     const double offset = expect_clock_set(course.board(13), time);
 
     // What the line saw, for the record: how long the board took to its banner and how
