@@ -26,7 +26,8 @@ class BoardBenchCourse final : public BenchCourse {
         return record.clock_offset_ms(record.settings.back());
     }
     QJsonObject line_figures() const override {
-        double cpu = 0, seconds = 0, late = 0;
+        double cpu = 0, seconds = 0, late = 0, late_at_settings = 0, late_after_start = 0,
+               gap_at_settings = 0;
         bool realtime = true;
         for (const auto& board : course_->boards()) {
             const testing::BoardRecord record = board->record();
@@ -34,10 +35,21 @@ class BoardBenchCourse final : public BenchCourse {
             seconds += record.paced_ns / 1e9;
             late = std::max(late, record.max_late_ms);
             realtime = realtime && record.realtime;
+            for (const auto& setting : record.settings) {
+                late_at_settings = std::max(late_at_settings, record.late_ms_around(setting.ns));
+                gap_at_settings = std::max(gap_at_settings, record.gap_ms_around(setting.ns));
+            }
+            // The first second holds the start-up of every board at once.
+            for (const auto& second : record.pacing)
+                if (second.ns > 1500000000)
+                    late_after_start = std::max(late_after_start, second.late_ms);
         }
         QJsonObject figures;
         figures["boards"] = static_cast<int>(course_->boards().size());
         figures["pacing_error_max_ms"] = late;
+        figures["pacing_error_after_start_max_ms"] = late_after_start;
+        figures["pacing_error_at_settings_max_ms"] = late_at_settings;
+        figures["line_gap_at_settings_max_ms"] = gap_at_settings;
         figures["cpu_percent_per_board"] = seconds > 0 ? 100.0 * cpu / seconds : 0.0;
         figures["realtime"] = realtime;
         return figures;

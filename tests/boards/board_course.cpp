@@ -82,6 +82,15 @@ double BoardRecord::late_ms_around(qint64 ns) const {
     return late;
 }
 
+double BoardRecord::gap_ms_around(qint64 ns) const {
+    double gap = 0;
+    for (const Pacing& second : pacing) {
+        if (second.ns >= ns - 100000000 && second.ns < ns + 1000000000)
+            gap = std::max(gap, second.gap_ms);
+    }
+    return gap;
+}
+
 double BoardRecord::clock_offset_ms(const ClockSetting& setting) const {
     QString computer_date;
     const double computer = local_seconds_of_day(start_realtime_ns + setting.ns, &computer_date);
@@ -171,7 +180,10 @@ BoardRecord EmulatedBoard::record() const {
                 {ns, QString::fromLatin1(f.value(2)), QString::fromLatin1(f.value(3))});
         } else if ((kind == "pacing" || kind == "end") && f.size() >= 4) {
             record.max_late_ms = f.value(2).toDouble() / 1000.0;
-            if (kind == "pacing") record.pacing.push_back({ns, f.value(3).toDouble() / 1000.0});
+            if (kind == "pacing") {
+                record.pacing.push_back(
+                    {ns, f.value(3).toDouble() / 1000.0, f.value(5).toDouble() / 1000.0});
+            }
             record.cpu_s = f.value(kind == "pacing" ? 4 : 3).toDouble();
             record.paced_ns = ns;
         }

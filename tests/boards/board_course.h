@@ -50,6 +50,7 @@ struct BoardRecord {
     struct Pacing {
         qint64 ns;       // the end of the second it covers
         double late_ms;  // the most the board was behind the wall clock in that second
+        double gap_ms;   // the longest the board went without looking at its terminal
     };
     std::vector<Pacing> pacing;
     double max_late_ms = 0;  // the most the board has been behind the wall clock
@@ -60,9 +61,11 @@ struct BoardRecord {
     QByteArray received_in_opening(std::size_t n) const;
     // The last byte received before `ns`, or nothing.
     const LineByte* last_received_before(qint64 ns) const;
-    // The most the board was behind the wall clock in the seconds around `ns`: the seconds
-    // the command travelled in and the clock was set in.
+    // In the seconds around `ns` (the command travelled in and the clock was set in): the
+    // most the board was behind the wall clock, and the longest it went without taking up
+    // the computer's bytes, which is how far the line's times can be off.
     double late_ms_around(qint64 ns) const;
+    double gap_ms_around(qint64 ns) const;
     // How far the clock of `setting` is from this computer's local time, in ms (the
     // station ahead: positive), taken at the instant its second began.
     double clock_offset_ms(const ClockSetting& setting) const;

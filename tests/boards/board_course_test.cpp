@@ -105,15 +105,19 @@ TEST(BoardCourse, ScanIdentifyDistributeSyncAllUpdateAndTest) {
         EXPECT_TRUE(line->endsWith(" EPOCH=1")) << line->toStdString();
     }
 
-    double cpu = 0, seconds = 0, late = 0;
+    double cpu = 0, seconds = 0, late = 0, gap = 0;
     for (const auto& board : course.boards()) {
         const BoardRecord record = board->record();
         cpu += record.cpu_s;
         seconds += record.paced_ns / 1e9;
         late = std::max(late, record.max_late_ms);
+        for (const auto& setting : record.settings)
+            gap = std::max(gap, record.gap_ms_around(setting.ns));
     }
-    std::printf("%zu boards: %.1f%% of a core each, pacing error at most %.2f ms\n", count,
-                100.0 * cpu / seconds, late);
+    std::printf(
+        "%zu boards: %.1f%% of a core each, pacing error at most %.2f ms, the line "
+        "taken up within %.2f ms around every clock setting\n",
+        count, 100.0 * cpu / seconds, late, gap);
 }
 
 }  // namespace

@@ -18,14 +18,18 @@
 //   tx NS HEX | tx-lost NS HEX  a byte from the board reached the computer (or was lost:
 //                               port closed, or sent at another rate than the line's)
 //   clock NS DATE TIME          the firmware set the clock: its second began at NS
-//   pacing NS MAX_LATE_US LATE_US CPU_S    each second: the most the emulated time has
-//                               been behind the wall clock so far, in the last second,
-//                               and the processor time used
+//   pacing NS MAX_LATE_US LATE_US CPU_S GAP_US    each second: the most the emulated
+//                               time has been behind the wall clock so far and in the last
+//                               second, the processor time used, and the longest wall-clock
+//                               time in the last second between two looks at the terminal
+//                               (how late a byte from the computer can have been taken up,
+//                               and so how far the line's times can be off)
 //   end NS MAX_LATE_US CPU_S
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -209,6 +213,8 @@ int run(const Options& options) {
     record.add("port " + bridge->path());
     std::int64_t max_late = 0;
     std::int64_t late_this_second = 0;
+    std::int64_t gap_this_second = 0;
+    std::int64_t last_look = 0;
     std::int64_t next_report = 1000000000;
     while (!stopping) {
         const avr_cycle_count_t target = avr->cycle + slice;
@@ -221,6 +227,8 @@ int run(const Options& options) {
             }
         }
         const std::int64_t wall = clock_ns(CLOCK_MONOTONIC) - start_mono;
+        gap_this_second = std::max(gap_this_second, wall - last_look);
+        last_look = wall;
         const auto wall_cycle = origin + static_cast<avr_cycle_count_t>(static_cast<double>(wall) *
                                                                         avr->frequency / 1e9);
         bridge->service(options.paced ? wall_cycle : avr->cycle);
@@ -243,6 +251,7 @@ int run(const Options& options) {
             if (idle && bridge->port_open()) {
                 pollfd watch{bridge->descriptor(), POLLIN, 0};
                 ppoll(&watch, 1, &timeout, nullptr);
+                last_look = clock_ns(CLOCK_MONOTONIC) - start_mono;  // it looked all along
             } else {  // a closed port's terminal reports its hang-up at once: no use waiting on it
                 clock_nanosleep(CLOCK_MONOTONIC, 0, &timeout, nullptr);
             }
@@ -250,8 +259,10 @@ int run(const Options& options) {
         if (emulated >= next_report) {
             if (late_this_second > max_late) max_late = late_this_second;
             record.add("pacing " + std::to_string(emulated) + " " + number(max_late / 1e3) + " " +
-                       number(late_this_second / 1e3) + " " + number(cpu_seconds()));
+                       number(late_this_second / 1e3) + " " + number(cpu_seconds()) + " " +
+                       number(gap_this_second / 1e3));
             late_this_second = 0;
+            gap_this_second = 0;
             next_report += 1000000000;
         }
     }
