@@ -153,7 +153,7 @@ def sync_figures(build, program, stations_kind, clock_limit_ms, clock_note):
         print(f"{line['boards']} boards: pacing error at most {line['pacing_error_max_ms']:.2f} ms "
               f"(after the first second {line['pacing_error_after_start_max_ms']:.2f} ms, in the "
               f"seconds the clocks were set {line['pacing_error_at_settings_max_ms']:.2f} ms; the "
-              f"line taken up within {line['line_gap_at_settings_max_ms']:.2f} ms there), "
+              f"commands that set the clocks taken up within {line['line_gap_at_settings_max_ms']:.2f} ms), "
               f"{line['cpu_percent_per_board']:.1f} % of a core each, real-time priority "
               f"{'yes' if line['realtime'] else 'no'}")
         result["board_pacing_error_max_ms"] = figure(
@@ -168,8 +168,8 @@ def sync_figures(build, program, stations_kind, clock_limit_ms, clock_note):
         gap = line["line_gap_at_settings_max_ms"]
         result["board_line_gap_at_settings_max_ms"] = figure(
             round(gap, 2), "< 5", "ms", gap < 5,
-            "the longest a board went without taking up the computer's bytes, in the seconds "
-            "around each clock setting: how far the line's times, and so the clocks, can be off")
+            "the longest a command that set a clock can have waited in the terminal before its "
+            "board took it up: how far the line's times, and so the clocks, can be off")
         result["board_cpu_percent_per_board"] = figure(
             round(line["cpu_percent_per_board"], 1), None, "%", True,
             "processor time of one board's emulator over its life, per wall second")

@@ -37,7 +37,8 @@ class BoardBenchCourse final : public BenchCourse {
             realtime = realtime && record.realtime;
             for (const auto& setting : record.settings) {
                 late_at_settings = std::max(late_at_settings, record.late_ms_around(setting.ns));
-                gap_at_settings = std::max(gap_at_settings, record.gap_ms_around(setting.ns));
+                gap_at_settings =
+                    std::max(gap_at_settings, record.take_up_gap_ms_before(setting.ns));
             }
             // The first second holds the start-up of every board at once.
             for (const auto& second : record.pacing)

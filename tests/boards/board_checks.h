@@ -14,9 +14,9 @@ namespace vedrikon::testing {
 // its transmission time as a real one does; what is left is the adapter allowance the
 // program adds (2 ms, a USB frame) and the firmware's own few microseconds.
 inline constexpr double board_clock_tolerance_ms = 5.0;
-// The longest a board may have gone without taking up the computer's bytes, in the
-// seconds its clock was set in, for that clock to be judged: the board stamps each byte
-// with the wall clock's instant it took it up, so that is how far the line's times, and
+// The longest the command that set a board's clock may have waited in the terminal before
+// the board took it up, for that clock to be judged: the board puts each byte on its line
+// from the wall clock's instant it took it up, so that is how far the line's times, and
 // the clock, can be off. A machine too busy to keep the board running fails on this line,
 // not on the clock's. (A board that merely emulates slower than real time for a while
 // falls behind the wall clock, but takes up the bytes in time and keeps their times.)
@@ -33,10 +33,11 @@ inline double expect_clock_set(const EmulatedBoard& board, const QString& expect
         return std::nan("");
     }
     const BoardRecord::ClockSetting& setting = record.settings.back();
-    EXPECT_LT(record.gap_ms_around(setting.ns), board_pacing_limit_ms)
-        << "board " << id << " went " << record.gap_ms_around(setting.ns)
-        << " ms without taking up the line as its clock was set (behind the wall clock by "
-        << record.late_ms_around(setting.ns) << " ms): the machine is too busy to judge it";
+    const double take_up = record.take_up_gap_ms_before(setting.ns);
+    EXPECT_LT(take_up, board_pacing_limit_ms)
+        << "board " << id << ": its command may have waited " << take_up
+        << " ms in the terminal (the board behind the wall clock by up to "
+        << record.late_ms_around(setting.ns) << " ms then): the machine is too busy to judge it";
     EXPECT_EQ(setting.time, expected_time) << "board " << id;
     const BoardRecord::LineByte* last = record.last_received_before(setting.ns);
     EXPECT_TRUE(last && last->byte == '\n') << "board " << id;

@@ -91,6 +91,14 @@ double BoardRecord::gap_ms_around(qint64 ns) const {
     return gap;
 }
 
+double BoardRecord::take_up_gap_ms_before(qint64 ns) const {
+    double gap = 0;
+    for (const Take& take : takes) {
+        if (take.ns <= ns) gap = take.gap_ms;
+    }
+    return gap;
+}
+
 double BoardRecord::clock_offset_ms(const ClockSetting& setting) const {
     QString computer_date;
     const double computer = local_seconds_of_day(start_realtime_ns + setting.ns, &computer_date);
@@ -175,6 +183,8 @@ BoardRecord EmulatedBoard::record() const {
                 {ns, static_cast<char>(f.value(2).toInt(nullptr, 16)), reader});
         } else if (kind == "tx" && f.size() >= 3) {
             record.sent.push_back({ns, static_cast<char>(f.value(2).toInt(nullptr, 16)), {}});
+        } else if (kind == "taken" && f.size() >= 3) {
+            record.takes.push_back({ns, f.value(2).toDouble() / 1000.0});
         } else if (kind == "clock" && f.size() >= 4) {
             record.settings.push_back(
                 {ns, QString::fromLatin1(f.value(2)), QString::fromLatin1(f.value(3))});

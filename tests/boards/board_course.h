@@ -47,6 +47,11 @@ struct BoardRecord {
     std::vector<LineByte> received;  // every byte that reached the board
     std::vector<LineByte> sent;      // every byte the board's side gave the computer
     std::vector<ClockSetting> settings;
+    struct Take {
+        qint64 ns;      // the bytes were on the line from here
+        double gap_ms;  // the most they can have waited in the terminal before
+    };
+    std::vector<Take> takes;  // every time bytes from the computer were taken up
     struct Pacing {
         qint64 ns;       // the end of the second it covers
         double late_ms;  // the most the board was behind the wall clock in that second
@@ -66,6 +71,9 @@ struct BoardRecord {
     // the computer's bytes, which is how far the line's times can be off.
     double late_ms_around(qint64 ns) const;
     double gap_ms_around(qint64 ns) const;
+    // The most the bytes taken up last before `ns` can have waited in the terminal: how far
+    // their times on the line, and a clock they set, can be off. 0 when none was taken.
+    double take_up_gap_ms_before(qint64 ns) const;
     // How far the clock of `setting` is from this computer's local time, in ms (the
     // station ahead: positive), taken at the instant its second began.
     double clock_offset_ms(const ClockSetting& setting) const;

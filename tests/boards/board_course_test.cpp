@@ -112,11 +112,11 @@ TEST(BoardCourse, ScanIdentifyDistributeSyncAllUpdateAndTest) {
         seconds += record.paced_ns / 1e9;
         late = std::max(late, record.max_late_ms);
         for (const auto& setting : record.settings)
-            gap = std::max(gap, record.gap_ms_around(setting.ns));
+            gap = std::max(gap, record.take_up_gap_ms_before(setting.ns));
     }
     std::printf(
-        "%zu boards: %.1f%% of a core each, pacing error at most %.2f ms, the line "
-        "taken up within %.2f ms around every clock setting\n",
+        "%zu boards: %.1f%% of a core each, pacing error at most %.2f ms, the clocks' "
+        "commands taken up within %.2f ms\n",
         count, 100.0 * cpu / seconds, late, gap);
 }
 

@@ -17,6 +17,8 @@
 //                               ended; read by the program, the bootloader, or nobody
 //   tx NS HEX | tx-lost NS HEX  a byte from the board reached the computer (or was lost:
 //                               port closed, or sent at another rate than the line's)
+//   taken NS GAP_US COUNT       COUNT bytes from the computer taken up from the terminal,
+//                               on the line from NS; they waited there GAP_US at most
 //   clock NS DATE TIME          the firmware set the clock: its second began at NS
 //   pacing NS MAX_LATE_US LATE_US CPU_S GAP_US    each second: the most the emulated
 //                               time has been behind the wall clock so far and in the last
@@ -227,11 +229,12 @@ int run(const Options& options) {
             }
         }
         const std::int64_t wall = clock_ns(CLOCK_MONOTONIC) - start_mono;
-        gap_this_second = std::max(gap_this_second, wall - last_look);
+        const std::int64_t since_last_look = wall - last_look;
+        gap_this_second = std::max(gap_this_second, since_last_look);
         last_look = wall;
         const auto wall_cycle = origin + static_cast<avr_cycle_count_t>(static_cast<double>(wall) *
                                                                         avr->frequency / 1e9);
-        bridge->service(options.paced ? wall_cycle : avr->cycle);
+        bridge->service(options.paced ? wall_cycle : avr->cycle, since_last_look);
         if (avr_cycle_timer_status(avr, &slice_tick, &slice) == 0)  // a watchdog reset
             avr_cycle_timer_register(avr, slice, &slice_tick, &slice);
         const std::int64_t emulated =

@@ -107,7 +107,7 @@ void SerialBridge::keep_frame_time() {
     uart_->cycles_per_byte = 10 * cycles_per_bit;
 }
 
-void SerialBridge::service(avr_cycle_count_t wall_cycle) {
+void SerialBridge::service(avr_cycle_count_t wall_cycle, std::int64_t since_last_look_ns) {
     keep_frame_time();
     pollfd watch{master_, POLLIN, 0};
     ::poll(&watch, 1, 0);
@@ -124,6 +124,10 @@ void SerialBridge::service(avr_cycle_count_t wall_cycle) {
         std::uint8_t buffer[256];
         const ssize_t count = ::read(master_, buffer, sizeof buffer);
         const bool idle = to_board_.empty();
+        if (count > 0) {
+            record_.add("taken " + std::to_string(ns(wall_cycle)) + " " +
+                        std::to_string(since_last_look_ns / 1000) + " " + std::to_string(count));
+        }
         for (ssize_t i = 0; i < count; ++i) {
             const avr_cycle_count_t start = std::max(wall_cycle, to_board_free_);
             to_board_free_ = start + frame_cycles_;

@@ -37,7 +37,9 @@ class SerialBridge {
     // at the computer by now. `wall_cycle` is the wall clock's instant in cycles of
     // emulated time: bytes from the computer are on the line from then, whether the board
     // is a little ahead of the wall clock or behind it.
-    void service(avr_cycle_count_t wall_cycle);
+    // `since_last_look` is the wall-clock time since the previous call: how long bytes
+    // taken up now may have waited in the terminal, written with them to the record.
+    void service(avr_cycle_count_t wall_cycle, std::int64_t since_last_look_ns);
     // No byte on its way in either direction.
     bool quiet() const { return to_board_.empty() && to_computer_.empty(); }
     bool port_open() const { return port_open_; }
