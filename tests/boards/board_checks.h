@@ -12,7 +12,7 @@ namespace vedrikon::testing {
 // How far a board's clock may be from the computer's once its time-set has arrived: the
 // command is timed to arrive as the second it names begins, and the board's line spends
 // its transmission time as a real one does; what is left is the adapter allowance the
-// program adds (2 ms, a USB frame) and the firmware's own few microseconds.
+// program adds (2 ms, a USB frame), less the firmware's half millisecond to its clock chip.
 inline constexpr double board_clock_tolerance_ms = 5.0;
 // The longest the command that set a board's clock may have waited in the terminal before
 // the board took it up, for that clock to be judged: the board puts each byte on its line
