@@ -121,6 +121,7 @@ add_executable(vedrikon-board
   boards/harness/ds3231_clock.cpp boards/harness/ds3231_clock.h
   boards/harness/event_record.cpp boards/harness/event_record.h
   boards/harness/serial_bridge.cpp boards/harness/serial_bridge.h)
+set_target_properties(vedrikon-board PROPERTIES AUTOMOC OFF AUTORCC OFF)  # no Qt in it
 target_include_directories(vedrikon-board SYSTEM PRIVATE ${SIMAVR_INCLUDE_DIR})
 target_link_libraries(vedrikon-board PRIVATE ${SIMAVR_LIBRARY} Threads::Threads)
 target_compile_options(vedrikon-board PRIVATE -Wall -Wextra -Wpedantic
