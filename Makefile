@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap configure build test test-unit run demo bench sanitize fuzz package clean \
+.PHONY: all bootstrap configure build test test-unit boards-test run demo bench sanitize fuzz package clean \
         windows windows-test windows-package windows-bench windows-serial-test
 
 all: build
@@ -17,8 +17,18 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Every test but the emulated boards' (their own tier: boards-test).
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE boards
+
+# The program against our station firmware on emulated Arduino boards (simavr), each paced
+# to the wall clock on a pseudo-terminal: a time-set behind each bootloader, identification,
+# and the whole path over thirteen boards (BOARD_COUNT=n for fewer). Minutes of real waits,
+# one test at a time; nothing else should run beside it, since the boards' clocks are
+# judged to 5 ms.
+BOARD_COUNT ?= 13
+boards-test: build
+	cd $(BUILD) && VEDRIKON_BOARD_COUNT=$(BOARD_COUNT) ctest --output-on-failure -L boards
 
 # The fast set alone: scripted ports and virtual time, no pseudo-terminals, no real waits.
 test-unit: build

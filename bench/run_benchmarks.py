@@ -107,8 +107,10 @@ def bench_export(build, repeats=5):
     }
 
 
-def bench_sync(build):
-    exe = build / "bench" / "vedrikon_bench_sync"
+def sync_figures(build, program, stations_kind, clock_limit_ms, clock_note):
+    """The synchronisation workflows over one kind of course: sync all's walk and the
+    clocks after single sync, sync all and the bulk update."""
+    exe = build / "bench" / program
     with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
         f, _ = run_program(exe, cwd, timeout=900)
     stations = f["stations"]
@@ -116,15 +118,15 @@ def bench_sync(build):
     limit = f["floor_s"] + stations * 1.0
     added = f["added_wait_per_station_s"]
     beyond_waits = f["wall_s"] - f["waited_s"]
-    print(f"sync all over {stations} simulated stations: {f['wall_s']:.2f} s against the "
+    print(f"sync all over {stations} {stations_kind}: {f['wall_s']:.2f} s against the "
           f"{f['floor_s']:.0f} s floor of fixed waits ({f['overhead_percent']:+.2f} %), limit "
           f"{limit:.0f} s; waits to each command's second {added:.3f} s per station on average; "
           f"{beyond_waits:.2f} s beyond all waits")
     result = {
         "sync_all_wall_s": figure(round(f["wall_s"], 3), f"<= {limit:.0f}", "s",
                                   f["wall_s"] <= limit,
-                                  "the synchronise-all worker over 13 simulated stations on "
-                                  "pseudo-terminals, real waits"),
+                                  f"the synchronise-all worker over 13 {stations_kind}, "
+                                  "real waits"),
         "sync_all_floor_s": figure(f["floor_s"], None, "s", True, "13 x 5 s + 12 x 2 s"),
         "sync_all_overhead_percent": figure(round(f["overhead_percent"], 3), None, "%", True,
                                             "above the floor of fixed waits, alignment included"),
@@ -136,15 +138,55 @@ def bench_sync(build):
     }
     for workflow, c in f["clocks"].items():
         every = c["clocks_set"] == c["stations"]
-        print(f"station clocks after {workflow}: max |offset| {c['max_ms']:.1f} ms, "
-              f"median {c['median_ms']:.1f} ms, {c['clocks_set']}/{c['stations']} clocks set "
-              f"(a pseudo-terminal delivers at once: stations read about the line's lead ahead)")
-        result[f"{workflow}_clock_offset_max_ms"] = figure(round(c["max_ms"], 1), "< 50", "ms",
-                                                           every and 0 <= c["max_ms"] < 50)
-        result[f"{workflow}_clock_offset_median_ms"] = figure(round(c["median_ms"], 1), "< 50",
-                                                              "ms", every and c["median_ms"] < 50)
+        print(f"station clocks after {workflow}: max |offset| {c['max_ms']:.2f} ms, "
+              f"median {c['median_ms']:.2f} ms, {c['clocks_set']}/{c['stations']} clocks set "
+              f"({clock_note})")
+        result[f"{workflow}_clock_offset_max_ms"] = figure(
+            round(c["max_ms"], 2), f"< {clock_limit_ms}", "ms",
+            every and 0 <= c["max_ms"] < clock_limit_ms)
+        result[f"{workflow}_clock_offset_median_ms"] = figure(
+            round(c["median_ms"], 2), f"< {clock_limit_ms}", "ms",
+            every and c["median_ms"] < clock_limit_ms)
         result[f"{workflow}_per_station"] = c["per_station"]
+    line = f.get("line") or {}
+    if "pacing_error_max_ms" in line:
+        print(f"{line['boards']} boards: pacing error at most {line['pacing_error_max_ms']:.2f} ms "
+              f"(after the first second {line['pacing_error_after_start_max_ms']:.2f} ms, in the "
+              f"seconds the clocks were set {line['pacing_error_at_settings_max_ms']:.2f} ms; the "
+              f"commands that set the clocks taken up within {line['line_gap_at_settings_max_ms']:.2f} ms), "
+              f"{line['cpu_percent_per_board']:.1f} % of a core each, real-time priority "
+              f"{'yes' if line['realtime'] else 'no'}")
+        result["board_pacing_error_max_ms"] = figure(
+            round(line["pacing_error_max_ms"], 2), None, "ms", True,
+            "the most any board's emulated time fell behind the wall clock, start-up included")
+        result["board_pacing_error_after_start_max_ms"] = figure(
+            round(line["pacing_error_after_start_max_ms"], 2), None, "ms", True,
+            "the same after every board's first second")
+        result["board_pacing_error_at_settings_max_ms"] = figure(
+            round(line["pacing_error_at_settings_max_ms"], 2), None, "ms", True,
+            "in the seconds around each clock setting")
+        gap = line["line_gap_at_settings_max_ms"]
+        result["board_line_gap_at_settings_max_ms"] = figure(
+            round(gap, 2), "< 5", "ms", gap < 5,
+            "the longest a command that set a clock can have waited in the terminal before its "
+            "board took it up: how far the line's times, and so the clocks, can be off")
+        result["board_cpu_percent_per_board"] = figure(
+            round(line["cpu_percent_per_board"], 1), None, "%", True,
+            "processor time of one board's emulator over its life, per wall second")
     return result
+
+
+def bench_sync(build):
+    return sync_figures(build, "vedrikon_bench_sync", "simulated stations on pseudo-terminals",
+                        50, "a pseudo-terminal delivers at once: stations read about the "
+                            "line's lead ahead")
+
+
+def bench_board_sync(build):
+    return sync_figures(build, "vedrikon_bench_board_sync",
+                        "emulated boards (our firmware, optiboot and ATmegaBOOT)", 5,
+                        "the emulated line spends each byte's frame time, judged from each "
+                        "board's own clock")
 
 
 def bench_wake(build):
@@ -171,6 +213,7 @@ BENCHMARKS = {
     "startup_log": bench_startup,
     "export": bench_export,
     "sync": bench_sync,
+    "board_sync": bench_board_sync,
     "wake": bench_wake,
 }
 

@@ -1,11 +1,13 @@
-// The synchronisation workflows over the thirteen simulated stations of the demo course,
-// on pseudo-terminals through the real Qt serial code, with real waits: single sync of
+// The synchronisation workflows over thirteen stations through the real Qt serial code,
+// with real waits (the stations' course: bench_course.h; vedrikon_bench_sync runs them on
+// the demo's simulated stations, vedrikon_bench_board_sync on our station firmware on
+// emulated boards): single sync of
 // the start station, the synchronise-all worker's walk (timed against the floor of its
 // fixed waits, with the waits that time each command to its second counted apart) and
 // the bulk update with the UI thread's sleeper; after each, every station's clock
 // against the computer's, in milliseconds. A pseudo-terminal passes a command on at once
-// where a serial line takes its transmission time, so a station reads about the line's
-// lead ahead (some 30 ms at 9600 baud).
+// where a serial line takes its transmission time, so a simulated station reads about the
+// line's lead ahead (some 30 ms at 9600 baud); an emulated board's line spends it.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,12 +19,11 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_course.h"
 #include "bench_output.h"
 #include "control/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/roster.h"
-#include "sim/demo_course.h"
-#include "sim/simulated_station.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "workflows/bulk_update.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QDir().mkpath(QStringLiteral("data"));
 
-    sim::DemoCourse course;
+    const std::unique_ptr<BenchCourse> course = make_bench_course();
     AppState state;
     QuietUi ui;
     SystemClock clock;
@@ -97,22 +98,22 @@ int main(int argc, char** argv) {
     DeviceDatabase database(state, clock);
     database.setup_database(ui);
     const AppContext ctx{
-        state, ui, ui, ui, sleeper, clock, clock_state, course.facility(), config_file, database};
+        state, ui, ui, ui, sleeper, clock, clock_state, course->facility(), config_file, database};
 
     std::vector<int> route;
     for (int id : all_devices) {
-        if (!course.port_name(id).isEmpty()) route.push_back(id);
+        if (!course->port_name(id).isEmpty()) route.push_back(id);
     }
     for (int id : route)
         state.shared.write(
-            [&](SharedState& s) { s.device_assignments.set(id, course.port_name(id)); });
+            [&](SharedState& s) { s.device_assignments.set(id, course->port_name(id)); });
 
     // Every station's clock against the computer's, right after a workflow.
     auto clock_figures = [&](const QString& workflow, const std::vector<int>& stations) {
         std::vector<double> offsets;
         QJsonArray per_station;
         for (int id : stations) {
-            const auto offset_ms = course.station(id)->clock_offset_ms();
+            const auto offset_ms = course->clock_offset_ms(id);
             QJsonObject station;
             station["id"] = id;
             if (offset_ms) {
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     QJsonObject clocks;
 
     // Single sync: the start station alone.
-    perform_single_sync_thread(ctx, route.front(), course.port_name(route.front()));
+    perform_single_sync_thread(ctx, route.front(), course->port_name(route.front()));
     {
         auto [name, result] = clock_figures(QStringLiteral("single_sync"), {route.front()});
         clocks[name] = result;
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     figures["waited_s"] = waited;
     figures["added_wait_per_station_s"] = added_wait_per_station;
     figures["clocks"] = clocks;
+    figures["line"] = course->line_figures();
     write_figures(figures);
     return 0;
 }

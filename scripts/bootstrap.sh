@@ -21,7 +21,11 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   python3-reportlab
   lintian desktop-file-utils appstream clang-format
+  # The fuzz targets (tests/fuzz): clang's libFuzzer with its sanitizer runtimes.
   clang-14 libclang-rt-14-dev
+  # The emulated station boards (tests/boards): simavr's library, the AVR compiler and C
+  # library, Debian's Arduino core with its bootloaders' sources.
+  simavr libsimavr-dev gcc-avr binutils-avr avr-libc arduino-core-avr
 )
 if [ "$target" = windows ] || [ "$target" = wine10 ]; then
   packages+=(

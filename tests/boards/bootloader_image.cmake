@@ -1,0 +1,32 @@
+# The Intel HEX image of a bootloader ELF, checked to fit its boot section:
+#   cmake -DELF=... -DHEX=... -DLIMIT=bytes -DOBJCOPY=... -DSECTIONS=a,b -P this
+# The start-address record (type 03) objcopy writes is left out: a boot section's entry is
+# where the reset vector points, and simavr's HEX reader refuses that record.
+execute_process(COMMAND avr-size ${ELF} OUTPUT_VARIABLE sizes RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "avr-size ${ELF} failed")
+endif()
+string(REGEX MATCH "\n *([0-9]+)[ \t]+([0-9]+)" row "${sizes}")
+math(EXPR used "${CMAKE_MATCH_1} + ${CMAKE_MATCH_2}")
+if(used GREATER LIMIT)
+  message(FATAL_ERROR "${ELF}: ${used} bytes do not fit its ${LIMIT}-byte boot section")
+endif()
+set(section_args)
+string(REPLACE "," ";" sections "${SECTIONS}")
+foreach(section ${sections})
+  list(APPEND section_args -j ${section})
+endforeach()
+execute_process(COMMAND ${OBJCOPY} ${section_args} -O ihex ${ELF} ${HEX}.full
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJCOPY} ${ELF} failed")
+endif()
+file(STRINGS ${HEX}.full records NO_HEX_CONVERSION)
+set(kept "")
+foreach(record ${records})
+  if(NOT record MATCHES "^:04000003")
+    string(APPEND kept "${record}\n")
+  endif()
+endforeach()
+file(WRITE ${HEX} "${kept}")
+file(REMOVE ${HEX}.full)
