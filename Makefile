@@ -74,15 +74,17 @@ windows:
 windows-test: windows
 	@bash scripts/windows_test.sh $(WINDOWS_BUILD) $(JOBS)
 
-# The Windows build through Qt Serial Port's own Windows code, under Debian 13's wine 10 (in a
-# root the bootstrap builds once): the simulated stations served on this machine's
-# pseudo-terminals, registered as COM ports. The exchange over every fault kind, DTR, and
-# the operator's whole path through the window (scripts/windows_serial_test.sh).
+# The Windows build's serial link under wine: the simulated stations served on this
+# machine's pseudo-terminals, registered as COM ports, each COM course on a driver with
+# modem lines and on one without. The exchange over every fault kind, DTR, and the
+# operator's whole path through the window (scripts/windows_serial_test.sh). Debian's own
+# wine 8; SERIAL_WINE=10 runs it under Debian 13's wine 10, in a root the bootstrap builds.
+SERIAL_WINE ?= 8
 windows-serial-test: windows
-	@bash scripts/bootstrap.sh wine10
+	@if [ "$(SERIAL_WINE)" = 10 ]; then bash scripts/bootstrap.sh wine10; fi
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vedrikon-station-server
-	@bash scripts/windows_serial_test.sh $(BUILD) $(WINDOWS_BUILD)
+	@VEDRIKON_SERIAL_WINE=$(SERIAL_WINE) bash scripts/windows_serial_test.sh $(BUILD) $(WINDOWS_BUILD)
 
 # $(WINDOWS_BUILD)/package/: vedrikon-<version>-windows-x64.zip (the program's folder) and
 # vedrikon-<version>-setup.exe (NSIS), each checked by installing and starting it under wine.

@@ -113,8 +113,9 @@ work=$windows_build/serial-test
 server=$linux_build/tests/vedrikon-station-server
 [ -x "$server" ] || { echo "windows_serial_test: no station server in $linux_build" >&2; exit 1; }
 case $wine_version in
-    8) in_wine=() ;;
-    10) in_wine=(bash scripts/wine10.sh) ;;  # the Debian 13 root
+    # Wine lists the machine's own serial devices as COM ports too: kept out of its sight.
+    8) in_wine=(bash scripts/without_serial_devices.sh) ;;
+    10) in_wine=(bash scripts/wine10.sh) ;;  # the Debian 13 root, whose /dev has none
     *) echo "windows_serial_test: VEDRIKON_SERIAL_WINE is 8 or 10, not $wine_version" >&2; exit 2 ;;
 esac
 rm -rf "$work"

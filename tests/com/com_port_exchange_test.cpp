@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -149,14 +150,16 @@ TEST_F(ComPortExchange, AnAnswerThatHasArrivedIsTakenOnABusyComputer) {
 
     const BusyComputer busy;
     int unseen = 0;
+    QStringList looks;  // what each look took, for the failure's message
     const int questions = 40;
     for (int i = 0; i < questions; ++i) {
         send_command(*link, "GET_ID\n");
         waits.sleep_for(150ms);
         const PendingRead answer = pending_read(*link);
         if (!answer.text.contains(QStringLiteral("Device ID: 1"))) ++unseen;
+        looks << QStringLiteral("%1: \"%2\"").arg(i + 1).arg(answer.text.trimmed());
     }
-    EXPECT_EQ(unseen, 0) << "of " << questions << " answers";
+    EXPECT_EQ(unseen, 0) << "of " << questions << " answers\n" << looks.join('\n').toStdString();
 }
 
 }  // namespace
