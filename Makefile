@@ -77,14 +77,12 @@ windows-test: windows
 # The Windows build's serial link under wine: the simulated stations served on this
 # machine's pseudo-terminals, registered as COM ports, each COM course on a driver with
 # modem lines and on one without. The exchange over every fault kind, DTR, and the
-# operator's whole path through the window (scripts/windows_serial_test.sh). Debian's own
-# wine 8; SERIAL_WINE=10 runs it under Debian 13's wine 10, in a root the bootstrap builds.
-SERIAL_WINE ?= 8
+# operator's whole path through the window (scripts/windows_serial_test.sh), under
+# Debian's own wine (docs/windows-serial.md).
 windows-serial-test: windows
-	@if [ "$(SERIAL_WINE)" = 10 ]; then bash scripts/bootstrap.sh wine10; fi
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vedrikon-station-server
-	@VEDRIKON_SERIAL_WINE=$(SERIAL_WINE) bash scripts/windows_serial_test.sh $(BUILD) $(WINDOWS_BUILD)
+	@bash scripts/windows_serial_test.sh $(BUILD) $(WINDOWS_BUILD)
 
 # $(WINDOWS_BUILD)/package/: vedrikon-<version>-windows-x64.zip (the program's folder) and
 # vedrikon-<version>-setup.exe (NSIS), each checked by installing and starting it under wine.

@@ -3,8 +3,8 @@
 # machine's pseudo-terminals registered as COM ports:
 #   windows_serial_test.sh LINUX_BUILD WINDOWS_BUILD
 # LINUX_BUILD holds the station server (vedrikon-station-server), WINDOWS_BUILD the Windows
-# test programs. As root when wine 10 is asked for (VEDRIKON_SERIAL_WINE=10: the Debian 13
-# root of scripts/bootstrap.sh wine10); Debian's own wine 8 otherwise.
+# test programs. Under Debian's own wine, which sees none of the machine's serial devices
+# (scripts/without_serial_devices.sh): the COM ports it knows are the stations' alone.
 #
 # Each COM course runs twice, on two kinds of driver, each run served by a station server of
 # its own and its test program in a throwaway prefix of its own that lists that run's
@@ -31,7 +31,6 @@ repo=$(cd "$here/.." && pwd)
 # of the drivers (e.g. "bare").
 read -r -a courses <<<"${VEDRIKON_SERIAL_COURSES:-exchange healthy faults demo}"
 read -r -a drivers <<<"${VEDRIKON_SERIAL_DRIVERS:-modem bare}"
-wine_version=${VEDRIKON_SERIAL_WINE:-8}
 declare -A server_options=(
     [exchange]="--stations 1,2,3,4,5,6,7,8,9,14 --cyrillic-port --fault 2:silent --fault 3:banner-only
                 --fault 4:late --fault 5:wrong-id --fault 6:garbage --fault 7:flood --fault 8:unplug
@@ -58,7 +57,7 @@ done
 course_of() { printf '%s' "${1%-*}"; }
 driver_of() { case $1 in *-*) printf '%s' "${1##*-}" ;; esac; }
 
-# Inside wine's machine: one run's tests in a prefix of its own. Its folder holds ports.txt
+# Out of sight of the machine's serial devices: one run's tests in a prefix of its own. Its folder holds ports.txt
 # (the server's "PORT DEVICE ID FAULT" lines, each DEVICE a link of the server's in ports/
 # to a station's terminal), course.json (the server's snapshot) and, for the modem driver,
 # modem-lines (the name of the server's DTR socket); the program's output goes to test.log.
@@ -112,20 +111,15 @@ windows_build=$(cd "$2" && pwd)
 work=$windows_build/serial-test
 server=$linux_build/tests/vedrikon-station-server
 [ -x "$server" ] || { echo "windows_serial_test: no station server in $linux_build" >&2; exit 1; }
-case $wine_version in
-    # Wine lists the machine's own serial devices as COM ports too: kept out of its sight.
-    8) in_wine=(bash scripts/without_serial_devices.sh) ;;
-    10) in_wine=(bash scripts/wine10.sh) ;;  # the Debian 13 root, whose /dev has none
-    *) echo "windows_serial_test: VEDRIKON_SERIAL_WINE is 8 or 10, not $wine_version" >&2; exit 2 ;;
-esac
+# Wine lists the machine's own serial devices as COM ports too: kept out of its sight.
+in_wine=(bash scripts/without_serial_devices.sh)
 rm -rf "$work"
 mkdir -p "$work"
 started=$SECONDS
 
-# The modem-line library is loaded into wine's processes: built where wine runs, for its C
-# library.
+# The modem-line library, loaded into wine's processes.
 library=$work/pty_modem_lines.so
-(cd "$repo" && "${in_wine[@]}" gcc -shared -fPIC -O2 -Wall -Wextra -Werror \
+(cd "$repo" && gcc -shared -fPIC -O2 -Wall -Wextra -Werror \
     -o "$library" tests/wine/pty_modem_lines.c -ldl)
 
 servers=()
@@ -135,6 +129,10 @@ stop_servers() {
     for pid in "${servers[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap stop_servers EXIT
+# A station is a computer of its own, whose answers the tool's load does not delay: the
+# servers run ahead of the test programs where the system allows it (as root).
+ahead=()
+[ "$(id -u)" = 0 ] && ahead=(nice -n -10)
 for run in "${runs[@]}"; do
     folder=$work/$run
     course=$(course_of "$run")
@@ -147,7 +145,7 @@ for run in "${runs[@]}"; do
         driver_option=(--restart-on-open)
     fi
     # shellcheck disable=SC2086  # the options are words
-    "$server" ${server_options[$course]} --snapshot "$folder/course.json" \
+    "${ahead[@]}" "$server" ${server_options[$course]} --snapshot "$folder/course.json" \
         "${driver_option[@]}" --port-links "$folder/ports" \
         >"$folder/ports.txt" 2>"$folder/server.log" &
     servers+=($!)
@@ -183,5 +181,5 @@ for run in "${runs[@]}"; do
         failed=1
     fi
 done
-echo "=== Windows serial tests under wine $wine_version: $([ $failed = 0 ] && echo passed || echo FAILED) in $((SECONDS - started)) s"
+echo "=== Windows serial tests under $(wine --version): $([ $failed = 0 ] && echo passed || echo FAILED) in $((SECONDS - started)) s"
 exit $failed
