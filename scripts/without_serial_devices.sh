@@ -27,6 +27,6 @@ mkdir -p "$dev/pts" "$dev/shm"
 mount --bind /dev/pts "$dev/pts"
 mount --bind /dev/shm "$dev/shm"
 ln -s /proc/self/fd "$dev/fd"
-mount --move "$dev" /dev 2>/dev/null || mount --bind "$dev" /dev
-rmdir "$dev" 2>/dev/null || true
+mount --rbind "$dev" /dev
+umount --lazy --recursive "$dev" && rmdir "$dev"  # the copy on /dev stays
 exec "$@"
