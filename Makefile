@@ -93,12 +93,12 @@ windows:
 windows-test: windows
 	@bash scripts/windows_test.sh $(WINDOWS_BUILD) $(JOBS)
 
-# The Windows build through Qt Serial Port's own Windows code, under Debian 13's wine 10 (in a
-# root the bootstrap builds once): the simulated stations served on this machine's
-# pseudo-terminals, registered as COM ports. The exchange over every fault kind, DTR, and
-# the operator's whole path through the window (scripts/windows_serial_test.sh).
+# The Windows build's serial link under wine: the simulated stations served on this
+# machine's pseudo-terminals, registered as COM ports, each COM course on a driver with
+# modem lines and on one without. The exchange over every fault kind, DTR, and the
+# operator's whole path through the window (scripts/windows_serial_test.sh), under
+# Debian's own wine (docs/windows-serial.md).
 windows-serial-test: windows
-	@bash scripts/bootstrap.sh wine10
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vedrikon-station-server
 	@bash scripts/windows_serial_test.sh $(BUILD) $(WINDOWS_BUILD)

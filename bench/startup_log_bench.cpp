@@ -21,7 +21,7 @@
 #include "app/application.h"
 #include "app/vedrikon_real_time.h"
 #include "bench_output.h"
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 #include "seams/posting_ui.h"
 
 namespace vedrikon::bench {
@@ -140,6 +140,6 @@ void install_probe() {
 Q_COREAPP_STARTUP_FUNCTION(install_probe)
 
 int main(int argc, char** argv) {
-    vedrikon::QtSerialFacility serial;
+    vedrikon::SystemSerialFacility serial;
     return vedrikon::run_application(argc, argv, serial);
 }

@@ -6,8 +6,6 @@
 #   bootstrap.sh windows   also the Windows cross build: mingw-w64, wine, NSIS, and Qt for
 #                          Windows unpacked into /opt/qt6-mingw from the project's archive
 #                          (QT_MINGW_ARCHIVE: where it is; QT_MINGW: where it goes)
-#   bootstrap.sh wine10    the Windows cross build, and a Debian 13 root with wine 10 for
-#                          running the Windows programs (WINE10_ROOT: where it goes)
 set -euo pipefail
 target=${1:-linux}
 
@@ -27,21 +25,18 @@ packages=(
   # library, Debian's Arduino core with its bootloaders' sources.
   simavr libsimavr-dev gcc-avr binutils-avr avr-libc arduino-core-avr
 )
-if [ "$target" = windows ] || [ "$target" = wine10 ]; then
+if [ "$target" = windows ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools ninja-build
     wine wine64 nsis zip unzip zstd
   )
-fi
-if [ "$target" = wine10 ]; then
-  packages+=(mmdebstrap)
 fi
 
 # Qt 6.4.2 for Windows, cross-built from Debian's own sources by the script beside the
 # archive (build-qt-mingw.sh); the archive is its cached result.
 unpack_qt_for_windows() {
   local prefix=${QT_MINGW:-/opt/qt6-mingw}
-  [ "$target" = windows ] || [ "$target" = wine10 ] || return 0
+  [ "$target" = windows ] || return 0
   [ -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ] && return 0
   local here archive=
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -67,42 +62,6 @@ unpack_qt_for_windows() {
   zstd -dc "$archive" | tar -C "$(dirname "$prefix")" -xf -
 }
 
-# Debian 13's wine 10 (its comm-event waits reach Qt Serial Port's completion port, as on
-# Windows; Debian 12's wine 8 never posts them), in a root of its own built once with
-# mmdebstrap from the Debian archive this machine's apt already uses, and reused while its
-# package list stays the same. Built beside its final place and renamed, so a build that
-# dies half-way is never taken for a root.
-wine10_root_packages=(wine wine64 gcc libc6-dev cmake fonts-dejavu-core procps)
-build_wine10_root() {
-  [ "$target" = wine10 ] || return 0
-  local root=${WINE10_ROOT:-/var/lib/vedrikon/wine10-root} stamp wanted mirror
-  stamp="$root/.vedrikon-packages"
-  wanted="trixie ${wine10_root_packages[*]}"
-  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "bootstrap: run as root to build the wine 10 root in $root" >&2
-    exit 1
-  fi
-  mirror=$(debian_mirror)
-  echo "bootstrap: building the wine 10 root (Debian 13 from $mirror) in $root"
-  rm -rf "$root.partial" "$root"
-  mkdir -p "$(dirname "$root")"
-  local include
-  include=$(IFS=,; echo "${wine10_root_packages[*]}")
-  mmdebstrap --quiet --variant=apt --include="$include" trixie "$root.partial" "$mirror" >/dev/null
-  echo "$wanted" >"$root.partial/.vedrikon-packages"
-  mv "$root.partial" "$root"
-}
-
-# The first Debian archive of this machine's apt sources (deb822 or one-line form).
-debian_mirror() {
-  local uri
-  uri=$(awk '/^URIs:/ && $2 ~ /debian\/?$/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null)
-  [ -n "$uri" ] || uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
-                          /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | head -n 1)
-  echo "${uri:-http://deb.debian.org/debian}"
-}
-
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -112,7 +71,6 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   unpack_qt_for_windows
-  build_wine10_root
   exit 0
 fi
 
@@ -127,4 +85,3 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 unpack_qt_for_windows
-build_wine10_root

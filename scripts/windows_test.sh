@@ -4,8 +4,7 @@
 # Unit and thread tests, the window's included (Qt's offscreen platform, which ctest sets),
 # and the in-process cable of the simulated stations. Not here: the pseudo-terminal courses
 # and the X11 title test, which Windows does not have, and the operator's whole path, which
-# runs through Qt Serial Port's Windows code under wine 10 instead
-# (scripts/windows_serial_test.sh).
+# runs through the Windows serial link on COM ports instead (scripts/windows_serial_test.sh).
 set -euo pipefail
 build=$1
 jobs=${2:-2}

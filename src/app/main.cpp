@@ -1,7 +1,7 @@
 #include "app/application.h"
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 
 int main(int argc, char** argv) {
-    vedrikon::QtSerialFacility serial;
+    vedrikon::SystemSerialFacility serial;
     return vedrikon::run_application(argc, argv, serial);
 }

@@ -13,11 +13,10 @@ namespace vedrikon {
 
 // A thread of its own for one serial port, on which no event loop ever runs: the port is
 // made, used and destroyed there, whichever thread asks. An operation on the window's
-// thread lets the window's event loop run between its blocking calls, and a port living
-// there would then have its completions handled both by that loop and by the blocking
-// waits. Qt's Windows serial code does not survive that mix (it takes a completion the
-// loop has already consumed and reads past its queue), so no port lives on a thread whose
-// loop runs. The caller waits for each call, as it would for the port's own blocking call.
+// thread lets the window's event loop run between its blocking calls, and a QSerialPort
+// living there would then be served by that loop too (its notifiers read bytes and set
+// errors), between the calls of the link that owns it. The caller waits for each call, as
+// it would for the port's own blocking call.
 class PortThread final {
   public:
     PortThread();

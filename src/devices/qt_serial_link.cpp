@@ -1,16 +1,16 @@
 #include "devices/qt_serial_link.h"
 
+#include <termios.h>
+
 #include <QDeadlineTimer>
 #include <QMetaEnum>
-#include <stdexcept>
-
-#include "devices/serial_platform.h"
+#include <cerrno>
 
 namespace vedrikon {
 namespace {
 
-// Upper bound of looks per question, so neither a station that floods the line nor bytes
-// the system is slow to hand over can keep one question going for ever.
+// Upper bound of looks per question, so that a station flooding the line cannot keep one
+// question going for ever.
 constexpr int max_pulls = 64;
 
 SerialError not_open() {
@@ -40,9 +40,6 @@ QString serial_error_text(const QSerialPort& port) {
 
 QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
     : settings_(settings) {
-    if (settings.baud_rate <= 0) {
-        throw std::invalid_argument("Not a valid baudrate: " + std::to_string(settings.baud_rate));
-    }
     thread_.run([this, &name] { open_port(name); });
 }
 
@@ -67,11 +64,9 @@ void QtSerialLink::open_port(const QString& name) {
 
 void QtSerialLink::raise_data_terminal_ready() {
     // A station restarts and prints its banner when DTR rises. Linux raises it on every
-    // open by itself; Windows leaves it as the driver had it, so it is raised here on both.
-    // A device without modem lines (a pseudo-terminal) refuses: nothing to raise. On
-    // Windows Qt also asks the driver for the line state first, and a driver that does not
-    // answer that query leaves an error behind although DTR was raised. Neither is a
-    // failure of the exchange, so whatever the call returns, nothing of it stays.
+    // open by itself; raised here too for a driver that does not. A device without modem
+    // lines (a pseudo-terminal) refuses: nothing to raise, and no failure of the exchange,
+    // so whatever the call returns, nothing of it stays.
     port_->setDataTerminalReady(true);
     port_->clearError();
 }
@@ -85,13 +80,6 @@ void QtSerialLink::fail(const QString& prefix, bool opening) {
     const QString text = prefix + serial_error_text(*port_);
     port_->clearError();
     throw SerialError(kind, text);
-}
-
-void QtSerialLink::fresh_call() {
-    // Qt keeps an error until it is cleared, also one left by a call that went on to
-    // succeed, and some calls report a failure by their return without setting a new one.
-    // Each call starts clean, so the error read after a failed return is that call's own.
-    port_->clearError();
 }
 
 void QtSerialLink::fail_unless_timed_out() {
@@ -108,20 +96,17 @@ void QtSerialLink::fail_unless_timed_out() {
 
 void QtSerialLink::pull_received() {
     if (!port_->isOpen()) throw not_open();
+    // Each wait of no time hands over everything the kernel holds.
     for (int i = 0; i < max_pulls; ++i) {
-        fresh_call();
-        if (port_->waitForReadyRead(received_bytes_wait_ms())) continue;
+        if (port_->waitForReadyRead(0)) continue;
         fail_unless_timed_out();
-        // Nothing more has come: the usual end, unless the system still holds bytes the
-        // port has yet to take in. They are part of what has arrived.
-        if (!bytes_left_with_system(*port_)) return;
+        return;  // nothing more has come
     }
 }
 
 void QtSerialLink::discard_input() {
     thread_.run([this] {
         if (!port_->isOpen()) throw not_open();
-        fresh_call();
         if (!port_->clear(QSerialPort::Input)) fail();
     });
 }
@@ -142,7 +127,6 @@ QByteArray QtSerialLink::read(qint64 count) {
             const QByteArray chunk = port_->read(count - data.size());
             data += chunk;
             if (data.size() >= count || deadline.hasExpired()) break;
-            fresh_call();
             if (!port_->waitForReadyRead(remaining_ms(deadline))) {
                 fail_unless_timed_out();  // a time-out ends the read with what came
                 break;
@@ -155,7 +139,6 @@ QByteArray QtSerialLink::read(qint64 count) {
 void QtSerialLink::write(const QByteArray& bytes) {
     thread_.run([this, &bytes] {
         if (!port_->isOpen()) throw not_open();
-        fresh_call();
         if (port_->write(bytes) != bytes.size()) fail();
         drain_writes(settings_.write_timeout);
     });
@@ -166,7 +149,6 @@ void QtSerialLink::drain_writes(std::optional<std::chrono::milliseconds> limit) 
     const QDeadlineTimer deadline =
         limit ? QDeadlineTimer(*limit) : QDeadlineTimer(QDeadlineTimer::Forever);
     while (port_->bytesToWrite() > 0) {
-        fresh_call();
         if (port_->waitForBytesWritten(limit ? remaining_ms(deadline) : -1)) continue;
         if (port_->error() == QSerialPort::TimeoutError || deadline.hasExpired()) {
             port_->clearError();
@@ -182,7 +164,8 @@ void QtSerialLink::flush() {
         if (!port_->isOpen()) throw not_open();
         drain_writes(settings_.write_timeout);
         // The bytes are with the system now; wait until the line has sent them.
-        wait_until_transmitted(*port_);
+        while (::tcdrain(port_->handle()) != 0 && errno == EINTR) {
+        }
     });
 }
 

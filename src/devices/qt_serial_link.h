@@ -8,14 +8,14 @@
 
 namespace vedrikon {
 
-// One open QSerialPort behind the link interface. The port lives on a thread of its own
-// without an event loop (PortThread), whichever thread uses the link: every wait is one of
-// QSerialPort's blocking waitFor* calls, bounded by the settings' time-outs. Failures throw
-// SerialError with the kind read from Qt's error enum, so that a refused permission, a missing port
-// and a time-out are told apart whatever the system's language; the message ends with the name of
-// Qt's kind ("... (PermissionError)") for the log. A call fails by what it returns; an error Qt
-// leaves behind a call that succeeded (a driver refusing a modem-line query) is cleared, never read
-// as the next one's.
+// The Linux link: one open QSerialPort behind the link interface. The port lives on a
+// thread of its own without an event loop (PortThread), whichever thread uses the link:
+// every wait is one of QSerialPort's blocking waitFor* calls, bounded by the settings'
+// time-outs. Failures throw SerialError with the kind read from Qt's error enum, so that a
+// refused permission, a missing port and a time-out are told apart whatever the system's
+// language; the message ends with the name of Qt's kind ("... (PermissionError)") for the
+// log. A call fails by what it returns, and every error it leaves is read or cleared by
+// that call.
 class QtSerialLink final : public SerialLink {
   public:
     // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control,
@@ -42,11 +42,15 @@ class QtSerialLink final : public SerialLink {
     void raise_data_terminal_ready();
     void pull_received();  // move what the system holds into the port's buffer
     void drain_writes(std::optional<std::chrono::milliseconds> limit);
-    void fresh_call();             // clears what an earlier call left, before the next
     void fail_unless_timed_out();  // after a failed return: throws but for a time-out
     [[noreturn]] void fail(const QString& prefix = {}, bool opening = false);
 
-    // Declared first, so that it outlives the port, which is destroyed on it.
+    // Declared first, so that it outlives the port, which is destroyed on it. Qt's Unix
+    // code takes received bytes and line errors through socket notifiers whenever the
+    // port's thread runs its event loop, and the window's operations run the window's loop
+    // while they wait: a port living there would be read, and left with errors, between the
+    // link's calls by code the link does not call. On a thread of its own every byte and
+    // every error comes through the link's own blocking calls.
     PortThread thread_;
     std::unique_ptr<QSerialPort> port_;
     SerialSettings settings_;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QString>
+#include <memory>
+
+#include "seams/serial_facility.h"
 
 namespace vedrikon {
 
@@ -12,20 +14,11 @@ namespace vedrikon {
 // The name the operator knows a port by: COM3 on Windows, its device path elsewhere.
 QString listed_port_name(const QSerialPortInfo& info);
 
-// Returns once the bytes handed to the system have left the line.
-void wait_until_transmitted(QSerialPort& port);
-
-// How long each wait for received bytes lasts when the link takes what has already
-// arrived. Linux hands over what the kernel holds in a wait of no time. Qt's Windows code
-// learns of received bytes through completion packets, the comm event and then the read
-// it starts, and a wait of no time takes only one of them: the bytes the driver holds stay
-// unread (a station's banner, then read as part of its answer).
-int received_bytes_wait_ms();
-
-// Whether the system still holds received bytes that the port has not taken in. A wait
-// above that saw nothing does not prove on Windows that nothing came: the packets that
-// announce the bytes come late on a busy computer, and meanwhile the driver holds them.
-// Linux hands over everything the kernel holds in each wait: nothing is left there.
-bool bytes_left_with_system(QSerialPort& port);
+// The platform's link on port `name` (a listed name, or a device path), 8N1, no flow
+// control, DTR raised; settings.baud_rate is positive. Throws SerialError when the port
+// does not open. Linux: Qt's serial port (QtSerialLink). Windows: the system's own serial
+// calls, synchronous, with no comm events: what an exchange takes is what the driver holds
+// when it looks, however the driver signals (or does not signal) received bytes.
+std::unique_ptr<SerialLink> open_serial_link(const QString& name, const SerialSettings& settings);
 
 }  // namespace vedrikon

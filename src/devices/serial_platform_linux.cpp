@@ -1,7 +1,4 @@
-#include <termios.h>
-
-#include <cerrno>
-
+#include "devices/qt_serial_link.h"
 #include "devices/serial_platform.h"
 
 namespace vedrikon {
@@ -10,17 +7,8 @@ QString listed_port_name(const QSerialPortInfo& info) {
     return info.systemLocation();
 }
 
-void wait_until_transmitted(QSerialPort& port) {
-    while (::tcdrain(port.handle()) != 0 && errno == EINTR) {
-    }
-}
-
-int received_bytes_wait_ms() {
-    return 0;
-}
-
-bool bytes_left_with_system(QSerialPort& /*port*/) {
-    return false;
+std::unique_ptr<SerialLink> open_serial_link(const QString& name, const SerialSettings& settings) {
+    return std::make_unique<QtSerialLink>(name, settings);
 }
 
 }  // namespace vedrikon

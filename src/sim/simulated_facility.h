@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 #include "seams/serial_facility.h"
 
 namespace vedrikon::sim {
@@ -20,7 +20,7 @@ class SimulatedStation;
 // longer listed.
 class SimulatedFacility final : public SerialFacility {
   public:
-    // Opens through `opener` (normally a QtSerialFacility) instead of the built-in one.
+    // Opens through `opener` (normally a SystemSerialFacility) instead of the built-in one.
     explicit SimulatedFacility(SerialFacility& opener);
     SimulatedFacility();
 
@@ -47,7 +47,7 @@ class SimulatedFacility final : public SerialFacility {
     };
     const Port* find(const QString& name) const;
 
-    QtSerialFacility qt_;
+    SystemSerialFacility qt_;
     SerialFacility& opener_;
     mutable std::mutex mutex_;
     std::vector<Port> ports_;

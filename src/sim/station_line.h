@@ -22,6 +22,11 @@ enum class StationTransport {
     // reports it), so that a program forgetting to raise DTR gets no banner. A busy
     // station locks its terminal, which no program opens then, wine's included.
     pseudo_terminal_with_dtr,
+    // A pseudo-terminal served to other programs (the Windows build under wine) whose
+    // station restarts whenever its terminal is opened: the stations behind a driver that
+    // answers no modem-line query, whose DTR never reaches them as a report. A busy station
+    // locks its terminal, as above.
+    pseudo_terminal_restarting_on_open,
     // A cable inside this program: the tool's link hands its bytes to the station as a
     // 9600 baud line would, each one arriving when its last bit would. Works everywhere.
     in_process,

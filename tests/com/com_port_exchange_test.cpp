@@ -1,12 +1,13 @@
 // The time-set exchange through the platform's own serial code on COM ports whose stations
-// another program serves: on the Windows build under wine 10, Qt Serial Port's Windows
-// code (overlapped reads and writes, comm-event waits, the completion port, DTR) against
-// stations on pseudo-terminals that wine lists as COM ports
-// (scripts/windows_serial_test.sh starts the server and sets VEDRIKON_COM_COURSE).
-// Skipped where no server is named.
+// another program serves: on the Windows build under wine, the Windows link (the system's
+// synchronous serial calls, DTR) against stations on pseudo-terminals that wine lists as
+// COM ports (scripts/windows_serial_test.sh starts the server and sets VEDRIKON_COM_COURSE).
+// The runner runs it on a driver with modem lines and on one that refuses every modem-line
+// query and DTR change, which must end alike. Skipped where no server is named.
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,11 +16,10 @@
 #include <vector>
 
 #include "control/ui_sleeper.h"
-#include "devices/qt_serial_facility.h"
 #include "devices/station_protocol.h"
+#include "devices/system_serial_facility.h"
 #include "sim/fault_mode.h"
 #include "support/exchange_expectations.h"
-#include "support/line_state_refusing_facility.h"
 #include "support/qstring_printer.h"
 #include "support/remote_course.h"
 #include "support/serial_test_context.h"
@@ -54,7 +54,7 @@ class ComPortExchange : public ::testing::Test {
 // rises after the open and its banner is shown, the command names the second it arrives
 // at, and the station's clock lands on it.
 TEST_F(ComPortExchange, TimeSetRestartsTheStationAndLandsOnTheSecond) {
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     SerialTestContext t(facility);
     const StationRecord before = now(1);
 
@@ -80,7 +80,7 @@ TEST_F(ComPortExchange, TimeSetRestartsTheStationAndLandsOnTheSecond) {
 // same operator's line as on Linux; a silent or late station ends the exchange in its
 // time, it never hangs an open or a read.
 TEST_F(ComPortExchange, EveryFaultEndsAsOnLinux) {
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     SerialTestContext t(facility);
     const std::vector<FaultExchangeCase> cases = fault_exchange_cases();
     const auto port = [this](int id) { return port_of(id); };
@@ -95,12 +95,12 @@ TEST_F(ComPortExchange, EveryFaultEndsAsOnLinux) {
 }
 
 // The window's own operations (identification, the bulk update, the connection test) run
-// their exchanges on the window's thread and let its event loop run while they wait. Qt's
-// Windows serial code does not survive a port whose completions that loop handles between
-// blocking waits: it reads past its queue and the program dies, as it did in about one
-// whole path in two. Every exchange here must land.
+// their exchanges on the window's thread and let its event loop run while they wait. A
+// link whose port that loop also serves between the link's calls (Qt's Windows serial code
+// read past its queue then, and the program died in about one whole path in two) fails
+// here. Every exchange must land.
 TEST_F(ComPortExchange, ExchangesWhileTheWindowsEventLoopRunsAllLand) {
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     UiSleeper window_waits;
     SerialTestContext t(facility, window_waits);
 
@@ -111,21 +111,6 @@ TEST_F(ComPortExchange, ExchangesWhileTheWindowsEventLoopRunsAllLand) {
                 << "round " << round << ", station " << id << ": " << result.error.toStdString();
         }
     }
-}
-
-// A driver that will not tell the modem lines' state (wine answers no such query, and not
-// every virtual COM port does) leaves an error in Qt's port after a successful call; the
-// exchange must go on as if nothing had happened.
-TEST_F(ComPortExchange, AQueryTheDriverRefusesDoesNotStopTheExchange) {
-    LineStateRefusingFacility facility;
-    SerialTestContext t(facility);
-
-    const SyncResult result = sync_single_device(t.ctx, 14, port_of(14));
-
-    EXPECT_GE(facility.refusals(), 1) << "the driver answered: nothing was refused";
-    ASSERT_TRUE(result.success) << result.error.toStdString() << "\n"
-                                << t.ui.log.join('\n').toStdString();
-    EXPECT_EQ(result.device_info, "Device 14");
 }
 
 // Busy threads that keep every core of the computer occupied while they live.
@@ -150,14 +135,13 @@ class BusyComputer {
     std::vector<std::thread> spinners_;
 };
 
-// Qt's Windows code learns of received bytes from packets the system posts (the comm
-// event, then the read it starts), which a busy computer delivers late. An answer that has
-// arrived when the tool looks is taken all the same, or the station counts as silent and
-// its time-set is sent again. With only the port's quiet look asked, one answer in forty
-// went unseen here while the other courses ran beside.
+// An answer that has arrived when the tool looks is taken, however busy the computer, or
+// the station counts as silent and its time-set is sent again. A link that learns of
+// received bytes from notices the system posts (Qt's Windows code: the comm event, then
+// the read it starts) missed one answer in forty here while the other courses ran beside.
 TEST_F(ComPortExchange, AnAnswerThatHasArrivedIsTakenOnABusyComputer) {
     using namespace std::chrono_literals;
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     const std::unique_ptr<SerialLink> link =
         facility.open(port_of(1), exchange::time_set.settings(9600));
     WorkerSleeper waits;
@@ -166,14 +150,16 @@ TEST_F(ComPortExchange, AnAnswerThatHasArrivedIsTakenOnABusyComputer) {
 
     const BusyComputer busy;
     int unseen = 0;
+    QStringList looks;  // what each look took, for the failure's message
     const int questions = 40;
     for (int i = 0; i < questions; ++i) {
         send_command(*link, "GET_ID\n");
         waits.sleep_for(150ms);
         const PendingRead answer = pending_read(*link);
         if (!answer.text.contains(QStringLiteral("Device ID: 1"))) ++unseen;
+        looks << QStringLiteral("%1: \"%2\"").arg(i + 1).arg(answer.text.trimmed());
     }
-    EXPECT_EQ(unseen, 0) << "of " << questions << " answers";
+    EXPECT_EQ(unseen, 0) << "of " << questions << " answers\n" << looks.join('\n').toStdString();
 }
 
 }  // namespace

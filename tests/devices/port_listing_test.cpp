@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 
 namespace vedrikon {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // the system location \\.\COM3), a device path under /dev/ elsewhere. Skipped where the
 // system lists no port at all.
 TEST(PortListing, NamesAreAsThisSystemNamesItsPorts) {
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     const std::vector<PortInfo> ports = facility.list_ports();
     if (ports.empty()) GTEST_SKIP() << "no serial port on this computer";
 #ifdef Q_OS_WIN

@@ -3,7 +3,7 @@
 // stations on pseudo-terminals through the real Qt serial code on Linux, or on the
 // in-process cable on Windows); with VEDRIKON_COM_COURSE, a course another program serves
 // on COM ports, reached through the real serial facility (the Windows build under wine,
-// Qt Serial Port's Windows code). The real clock and the real waits.
+// the Windows link). The real clock and the real waits.
 // Scan, identify, distribute, sync all, update every station's time, test the connections,
 // export the results log as text and as PDF; then the stored files, the stations' clocks,
 // the bytes each station received and its restarts (DTR) are checked.
@@ -28,7 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/vedrikon_real_time.h"
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 #include "seams/clock.h"
 #include "sim/demo_course.h"
 #include "support/database_rows.h"
@@ -116,7 +116,7 @@ class ServedCourse final : public CourseUnderTest {
 
   private:
     RemoteCourse course_;
-    QtSerialFacility facility_;
+    SystemSerialFacility facility_;
 };
 
 std::unique_ptr<CourseUnderTest> serve(const sim::CourseOptions& options) {
@@ -397,6 +397,12 @@ TEST_F(DemoCourseWindowTest, ThreeFaultyStationsAreCountedRecordedAndAdvisedOn) 
     }
     EXPECT_EQ(sync_log_rows(), expected_rows);
     expect_clocks_follow_the_computer({2, 6, 10});
+    // Every healthy station was set once: none of their answers went unread.
+    for (const int id : sim::course_station_ids()) {
+        if (id == 2 || id == 6 || id == 10) continue;
+        const QStringList commands = time_set_commands(course->station(id).received);
+        EXPECT_EQ(commands.size(), 1) << id << ": " << commands.join(' ').toStdString();
+    }
 
     EXPECT_EQ(block_from(lines, QStringLiteral("Успешно синхронизирани устройства: 10"), 13),
               (QStringList{

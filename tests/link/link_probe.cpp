@@ -2,11 +2,11 @@
 // needs can be checked: Qt Core and Qt Serial Port, nothing of the GUI, JSON or SQLite.
 #include <cstdio>
 
-#include "devices/qt_serial_facility.h"
 #include "devices/station_protocol.h"
+#include "devices/system_serial_facility.h"
 
 int main() {
-    vedrikon::QtSerialFacility facility;
+    vedrikon::SystemSerialFacility facility;
     const auto ports = facility.list_ports();
     std::printf("%zu ports; %s", ports.size(), vedrikon::get_id_command.constData());
     return 0;

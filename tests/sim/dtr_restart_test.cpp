@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 #include "sim/simulated_station.h"
 #include "support/qstring_printer.h"
 
@@ -46,7 +46,7 @@ TEST(DtrRestartingStation, RestartsWhenDtrRisesAndNeverOnAnOpenAlone) {
     config.id = 7;
     config.banner_delay = banner_delay;
     SimulatedStation station(config, StationTransport::pseudo_terminal_with_dtr);
-    QtSerialFacility qt;
+    SystemSerialFacility qt;
     const QByteArray banner = "WRITER_READY:7\r\n";
 
     // Opened without a rise: the station runs on, answering, and sends no banner.

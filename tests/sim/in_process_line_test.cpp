@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 #include "devices/time_set_timing.h"
 
 namespace vedrikon::sim {
@@ -45,7 +45,7 @@ class InProcessLineTest : public ::testing::Test {
     }
 
     InProcessLine line;
-    QtSerialFacility unused_opener;
+    SystemSerialFacility unused_opener;
 };
 
 TEST_F(InProcessLineTest, BytesReachTheStationWhenTheirLastBitWouldAndFlushWaitsForThem) {

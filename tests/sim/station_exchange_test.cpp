@@ -9,7 +9,6 @@
 #include "devices/station_protocol.h"
 #include "sim_test_context.h"
 #include "support/exchange_expectations.h"
-#include "support/line_state_refusing_facility.h"
 #include "workflows/time_set_exchange.h"
 
 namespace vedrikon {
@@ -54,26 +53,6 @@ TEST(SimulatedStationExchange, PortUnpluggedMidExchangeFailsClosesAndDisappears)
     t.ui.log.clear();
     const SyncResult again = sync_single_device(t.ctx, 9, port);
     EXPECT_EQ(again.error, "Порт " + port + " не е достъпен (зает или несъществуващ)");
-}
-
-// A port that will not tell its modem lines' state leaves an error in Qt's port after an
-// opening that went well (a pseudo-terminal has no modem lines; wine's COM ports and some
-// virtual COM port drivers answer no such query): the exchange goes on as if nothing
-// had happened.
-TEST(SimulatedStationExchange, AQueryThePortRefusesDoesNotStopTheExchange) {
-    testing::LineStateRefusingFacility facility;
-    sim::DemoCourse course(course_of({{13, FaultMode::none}}), facility);
-    testing::SerialTestContext t(course.facility());
-
-    const SyncResult result = sync_single_device(t.ctx, 13, course.port_name(13));
-
-    EXPECT_GE(facility.refusals(), 1) << "the port answered: nothing was refused";
-    ASSERT_TRUE(result.success) << result.error.toStdString();
-    ASSERT_TRUE(result.sent);
-    const QString command =
-        time_set_command_text(result.sent->time_seconds, 13, result.sent->unix_time);
-    EXPECT_EQ(t.ui.log, testing::healthy_time_set_log(course.port_name(13), 13, command,
-                                                      result.sent->time_seconds));
 }
 
 TEST(SimulatedStationExchange, BusyPortIsRefusedByTheLockAndNeverOpened) {

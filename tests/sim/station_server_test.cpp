@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 #include "sim/demo_course.h"
 #include "support/qstring_printer.h"
 
@@ -167,7 +167,7 @@ TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
     }
 
     // Opened, and no report yet: the stations answer, with no banner.
-    QtSerialFacility qt;
+    SystemSerialFacility qt;
     auto start_link = qt.open(start, SerialSettings{});
     auto unreported_link = qt.open(devices[1], SerialSettings{});
     // The busy station's terminal is locked: it does not open, for any program.
@@ -238,6 +238,35 @@ TEST(StationServer, ServesTheCourseRestartsOnReportedDtrAndEndsCleanly) {
     start_link->close();
 }
 
+// Served for a driver that answers no modem-line query: no DTR is reported, and a station
+// restarts, banner and all, each time its terminal is opened.
+TEST(StationServer, WithRestartOnOpenAStationRestartsAtEveryOpening) {
+    QTemporaryDir folder;
+    const QString snapshot_path = folder.filePath("stations.json");
+    QProcess server;
+    const QByteArray out = start_server(server, {"--stations", "9,13", "--fault", "9:busy",
+                                                 "--snapshot", snapshot_path, "--restart-on-open"});
+    ASSERT_TRUE(out.endsWith("ready\n"))
+        << out.toStdString() << server.readAllStandardError().toStdString();
+    const QString device = out.split('\n').value(0).split(' ').value(1);
+    const QString busy = out.split('\n').value(1).split(' ').value(1);
+    SystemSerialFacility qt;
+    // The busy station's terminal is locked all the same: it opens for no program.
+    EXPECT_THROW(qt.open(busy, SerialSettings{}), SerialError);
+    for (int opening = 1; opening <= 2; ++opening) {
+        auto link = qt.open(device, SerialSettings{});
+        EXPECT_EQ(read_for(*link, 4s, "WRITER_READY:13\r\n"), "WRITER_READY:13\r\n") << opening;
+        link->close();
+    }
+    const json seen = snapshot_when(snapshot_path, [](const json& snapshot) {
+        return snapshot.is_object() && snapshot["stations"][0]["opens"] == 2;
+    });
+    EXPECT_EQ(seen["stations"][0]["restarts"], 2) << seen.dump();
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitCode(), 0) << server.readAllStandardError().toStdString();
+}
+
 // Pseudo-terminal numbers are given again as soon as they are free, so a COM port that
 // named an unplugged station's terminal could open another program's new one. Listed by
 // the server's own link, the port is gone with the station.
@@ -266,7 +295,7 @@ TEST(StationServer, AStationListedByALinkIsMissingOnceUnplugged) {
 
     // Opened by its link, DTR rises on its terminal: the station restarts, and unplugs
     // itself a moment later.
-    QtSerialFacility qt;
+    SystemSerialFacility qt;
     auto link = qt.open(listed[1], SerialSettings{});
     send_datagram(name, terminals[1].toUtf8() + " 1");
     const auto deadline = Steady::now() + 5s;
@@ -303,6 +332,8 @@ TEST(StationServer, RefusesWhatItCannotServe) {
         {{"--snapshot", snapshot, "--modem-lines", QString(108, 'n')}, 2},
         {{"--snapshot", snapshot, "--modem-lines", free_name, "--fault", "3:melting"}, 2},
         {{"--snapshot", snapshot, "--modem-lines"}, 2},
+        // Reported DTR and restarts on every open are two ways of serving: one at a time.
+        {{"--snapshot", snapshot, "--modem-lines", free_name, "--restart-on-open"}, 2},
         {{"--snapshot", snapshot, "--modem-lines", free_name, "--port-links",
           folder.filePath("none")},
          2},

@@ -6,6 +6,9 @@
 // reports it on the abstract datagram socket NAME, so a test fails if the program forgets
 // to raise DTR. What every station has seen is written to a JSON snapshot.
 //
+// With --restart-on-open, no DTR is reported: a station restarts whenever its terminal is
+// opened, as the stations behind a driver that answers no modem-line query are served.
+//
 // With --port-links, each station is listed by a link of the server's own to its terminal,
 // removed when the station is unplugged: a port that wine knows by the link is then
 // missing, as a COM port whose adapter was pulled is, even once the system has given the
@@ -43,6 +46,9 @@ struct ServerOptions {
     QString snapshot;
     QString modem_lines;
     QString port_links;  // empty: stations are listed by their terminals
+    // The stations restart when their terminals open, and no DTR is reported: a driver
+    // that answers no modem-line query, in front of stations that restart all the same.
+    bool restart_on_open = false;
 };
 
 // The demo's options, less --in-process, and the server's own.
@@ -50,9 +56,14 @@ ServerOptions parse_server_options(const QStringList& arguments) {
     std::optional<QString> snapshot;
     std::optional<QString> modem_lines;
     std::optional<QString> port_links;
+    bool restart_on_open = false;
     QStringList demo_arguments;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--restart-on-open")) {
+            restart_on_open = true;
+            continue;
+        }
         const bool inline_value =
             argument.startsWith(QStringLiteral("--")) && argument.contains(QLatin1Char('='));
         const QString option = inline_value ? argument.section(QLatin1Char('='), 0, 0) : argument;
@@ -88,17 +99,20 @@ ServerOptions parse_server_options(const QStringList& arguments) {
     }
     if (!snapshot || snapshot->isEmpty())
         throw DemoUsageError(QStringLiteral("--snapshot PATH is required"));
-    if (!modem_lines || modem_lines->isEmpty())
-        throw DemoUsageError(QStringLiteral("--modem-lines NAME is required"));
-    if (static_cast<std::size_t>(modem_lines->toLocal8Bit().size()) >
-        wine::ModemLineSocket::max_name_length) {
+    if (restart_on_open == (modem_lines.has_value() && !modem_lines->isEmpty()))
+        throw DemoUsageError(QStringLiteral("either --modem-lines NAME or --restart-on-open"));
+    if (modem_lines && static_cast<std::size_t>(modem_lines->toLocal8Bit().size()) >
+                           wine::ModemLineSocket::max_name_length) {
         throw DemoUsageError(QStringLiteral("--modem-lines: a name of at most %1 bytes")
                                  .arg(wine::ModemLineSocket::max_name_length));
     }
     options.course = demo.course;
-    options.course.transport = sim::StationTransport::pseudo_terminal_with_dtr;
+    options.course.transport = restart_on_open
+                                   ? sim::StationTransport::pseudo_terminal_restarting_on_open
+                                   : sim::StationTransport::pseudo_terminal_with_dtr;
     options.snapshot = *snapshot;
-    options.modem_lines = *modem_lines;
+    options.modem_lines = modem_lines.value_or(QString());
+    options.restart_on_open = restart_on_open;
     if (port_links) {
         if (port_links->isEmpty() || !QFileInfo(*port_links).isDir())
             throw DemoUsageError(QStringLiteral("--port-links: not a folder: %1").arg(*port_links));
@@ -109,7 +123,8 @@ ServerOptions parse_server_options(const QStringList& arguments) {
 
 QString usage(const QString& program) {
     return QStringLiteral(
-               "Usage: %1 --snapshot PATH --modem-lines NAME [--port-links FOLDER]\n"
+               "Usage: %1 --snapshot PATH (--modem-lines NAME | --restart-on-open)\n"
+               "          [--port-links FOLDER]\n"
                "          [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]...\n"
                "          [--cyrillic-port]\n"
                "\n"
@@ -120,6 +135,9 @@ QString usage(const QString& program) {
                "as the modem-line library of the wine processes reports it. A busy station's\n"
                "terminal is locked: it does not open, for wine as for any program.\n"
                "\n"
+               "  --restart-on-open   a station restarts whenever its terminal is opened, and no\n"
+               "                      DTR reports are taken: the stations behind a driver that\n"
+               "                      answers no modem-line query (wine on a bare terminal)\n"
                "  --snapshot PATH     write what the stations have seen to PATH (JSON), whole,\n"
                "                      about every 100 ms when it changes, every second anyway\n"
                "  --modem-lines NAME  take the reports \"<device> <0|1>\" (DTR low or high) as\n"
@@ -204,7 +222,8 @@ int main(int argc, char** argv) {
     if (!options.port_links.isEmpty()) links.emplace(options.port_links);
     QString listing;
     try {
-        socket = std::make_unique<wine::ModemLineSocket>(options.modem_lines.toStdString());
+        if (!options.restart_on_open)
+            socket = std::make_unique<wine::ModemLineSocket>(options.modem_lines.toStdString());
         course = std::make_unique<sim::DemoCourse>(options.course);
         std::vector<wine::ServedStation> served;
         for (const auto& station : course->stations()) {
@@ -229,15 +248,18 @@ int main(int argc, char** argv) {
         listing += QStringLiteral("%1 %2 - external\n").arg(port.name, port.path);
     print(stdout, listing + QStringLiteral("ready\n"));
 
-    QSocketNotifier reports(socket->descriptor(), QSocketNotifier::Read);
-    QObject::connect(&reports, &QSocketNotifier::activated, [&] {
-        for (const QByteArray& datagram : socket->take_datagrams()) {
-            const auto report = wine::parse_dtr_report(datagram);
-            if (!report) continue;
-            const auto found = by_device.find(report->device);
-            if (found != by_device.end()) found->second->report_dtr(report->high);
-        }
-    });
+    std::unique_ptr<QSocketNotifier> reports;
+    if (socket) {
+        reports = std::make_unique<QSocketNotifier>(socket->descriptor(), QSocketNotifier::Read);
+        QObject::connect(reports.get(), &QSocketNotifier::activated, [&] {
+            for (const QByteArray& datagram : socket->take_datagrams()) {
+                const auto report = wine::parse_dtr_report(datagram);
+                if (!report) continue;
+                const auto found = by_device.find(report->device);
+                if (found != by_device.end()) found->second->report_dtr(report->high);
+            }
+        });
+    }
     bool failed = false;
     QTimer refresh;
     QObject::connect(&refresh, &QTimer::timeout, [&] {

@@ -1,5 +1,5 @@
-// QtSerialFacility over a real pseudo-terminal: the kernel side of the seam.
-#include "devices/qt_serial_facility.h"
+// SystemSerialFacility over a real pseudo-terminal: the kernel side of the seam.
+#include "devices/system_serial_facility.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -67,10 +67,10 @@ qint64 wait_for_waiting(SerialLink& link, qint64 count) {
 
 const SerialSettings time_set_settings = exchange::time_set.settings(9600);
 
-TEST(QtSerialFacility, TalksToAPseudoTerminal) {
+TEST(SystemSerialFacility, TalksToAPseudoTerminal) {
     Pty pty;
     ASSERT_FALSE(pty.path.isEmpty());
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     auto link = facility.open(pty.path, time_set_settings);
     // A terminal has no DTR to raise: the refusal is no error of the link.
     EXPECT_EQ(dynamic_cast<QtSerialLink&>(*link).with_port(
@@ -101,9 +101,9 @@ TEST(QtSerialFacility, TalksToAPseudoTerminal) {
 // The window's operations use links on the window's thread and run its event loop while
 // they wait. The port stays out of that loop (Qt's Windows code dies when a loop handles a
 // port's completions between its blocking waits): it lives where no loop runs.
-TEST(QtSerialFacility, ThePortStaysOutOfTheCallersEventLoop) {
+TEST(SystemSerialFacility, ThePortStaysOutOfTheCallersEventLoop) {
     Pty pty;
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     auto link = facility.open(pty.path, time_set_settings);
     struct Home {
         QThread* port_lives_on = nullptr;
@@ -126,8 +126,8 @@ TEST(QtSerialFacility, ThePortStaysOutOfTheCallersEventLoop) {
     EXPECT_EQ(home.loop_level, 0);
 }
 
-TEST(QtSerialFacility, FailureMessagesTellTheCausesApart) {
-    QtSerialFacility facility;
+TEST(SystemSerialFacility, FailureMessagesTellTheCausesApart) {
+    SystemSerialFacility facility;
     const auto open_error = [&](const QString& name) -> std::optional<SerialError> {
         try {
             facility.open(name, time_set_settings);
@@ -162,9 +162,9 @@ TEST(QtSerialFacility, FailureMessagesTellTheCausesApart) {
                  std::invalid_argument);
 }
 
-TEST(QtSerialFacility, AStationThatHangsUpIsAFailureNotACrash) {
+TEST(SystemSerialFacility, AStationThatHangsUpIsAFailureNotACrash) {
     Pty pty;
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     auto link = facility.open(pty.path, time_set_settings);
     pty.hang_up();
     bool failed = false;
@@ -181,12 +181,12 @@ TEST(QtSerialFacility, AStationThatHangsUpIsAFailureNotACrash) {
     link->close();
 }
 
-TEST(QtSerialFacility, ManyOpeningsLeaveNoDescriptorBehind) {
+TEST(SystemSerialFacility, ManyOpeningsLeaveNoDescriptorBehind) {
     const auto open_descriptors = [] {
         return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
     };
     Pty pty;
-    QtSerialFacility facility;
+    SystemSerialFacility facility;
     const auto before = open_descriptors();
     for (int i = 0; i < 40; ++i) {
         auto link = facility.open(pty.path, time_set_settings);

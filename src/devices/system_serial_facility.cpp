@@ -1,8 +1,9 @@
-#include "devices/qt_serial_facility.h"
+#include "devices/system_serial_facility.h"
 
 #include <QSerialPortInfo>
+#include <stdexcept>
+#include <string>
 
-#include "devices/qt_serial_link.h"
 #include "devices/serial_platform.h"
 
 namespace vedrikon {
@@ -14,7 +15,7 @@ std::optional<QString> present(const QString& text) {
 
 }  // namespace
 
-std::vector<PortInfo> QtSerialFacility::list_ports() {
+std::vector<PortInfo> SystemSerialFacility::list_ports() {
     std::vector<PortInfo> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         PortInfo port;
@@ -29,9 +30,12 @@ std::vector<PortInfo> QtSerialFacility::list_ports() {
     return ports;
 }
 
-std::unique_ptr<SerialLink> QtSerialFacility::open(const QString& name,
-                                                   const SerialSettings& settings) {
-    return std::make_unique<QtSerialLink>(name, settings);
+std::unique_ptr<SerialLink> SystemSerialFacility::open(const QString& name,
+                                                       const SerialSettings& settings) {
+    if (settings.baud_rate <= 0) {
+        throw std::invalid_argument("Not a valid baudrate: " + std::to_string(settings.baud_rate));
+    }
+    return open_serial_link(name, settings);
 }
 
 }  // namespace vedrikon
