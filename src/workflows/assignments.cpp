@@ -13,6 +13,15 @@
 namespace vedrikon {
 namespace {
 
+// Both writes of a change of the map; a failed one said in the log (once: the second
+// fails for the same reason as the first).
+void save_assignments(const AppContext& ctx) {
+    const bool assignments_saved = ctx.config_file.save_device_assignments();
+    const bool mapping_saved = ctx.config_file.save_port_mapping();
+    if (!assignments_saved || !mapping_saved)
+        ctx.reporter.add_result(ctx.config_file.save_failure_line());
+}
+
 QString id_text(const std::optional<int>& id) {
     return id ? QString::number(*id) : QStringLiteral("?");
 }
@@ -20,8 +29,7 @@ QString id_text(const std::optional<int>& id) {
 // Every change of the map is written twice (assignments, then the port mapping), then
 // shown in the box and counted in the statistics line.
 void save_and_refresh(const AppContext& ctx) {
-    ctx.config_file.save_device_assignments();
-    ctx.config_file.save_port_mapping();
+    save_assignments(ctx);
     update_assignments_display(ctx);
     refresh_statistics(ctx.database, ctx.view);
 }
@@ -197,10 +205,9 @@ void clear_all_assignments(const AppContext& ctx) {
         return;
     }
     ctx.state.shared.write([](SharedState& s) { s.device_assignments.clear(); });
-    ctx.config_file.save_device_assignments();
-    ctx.config_file.save_port_mapping();
     ctx.reporter.add_result(
         QStringLiteral("🗑️ Всички назначения са изчистени"));
+    save_assignments(ctx);
     update_assignments_display(ctx);
     refresh_statistics(ctx.database, ctx.view);
     ctx.reporter.set_status(QStringLiteral("Назначенията са изчистени"), StatusColor::orange);
