@@ -98,9 +98,9 @@ class TracedProbe {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(folder_variable), folder_.path());
         // LeakSanitizer stops the process's threads through ptrace, which strace holds.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                               QStringLiteral(":detect_leaks=0"));
+        environment.insert(
+            QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         process.setProcessEnvironment(environment);
         process.start(strace,
                       {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
@@ -185,8 +185,7 @@ TEST(Durability, NewWorkingFoldersAreFlushedIntoTheirParent) {
     const TracedProbe probe(QStringLiteral("WorkingFolders"));
     const std::vector<std::size_t> made = probe.find(mkdirs, QStringLiteral("instructions"));
     ASSERT_EQ(made.size(), 1u) << trace_of(probe);
-    EXPECT_TRUE(probe.folder_flushed_after(made[0], QStringLiteral("."), never))
-        << trace_of(probe);
+    EXPECT_TRUE(probe.folder_flushed_after(made[0], QStringLiteral("."), never)) << trace_of(probe);
 }
 
 TEST(Durability, AConfigurationSaveFlushesTheRenameIntoTheDataFolder) {
@@ -203,8 +202,7 @@ TEST(Durability, AConfigurationSaveFlushesTheRenameIntoTheDataFolder) {
 // could leave behind), flushed into the folder before the next one starts.
 TEST(Durability, AnExportsNameIsFlushedIntoItsFolder) {
     const TracedProbe probe(QStringLiteral("Exports"));
-    const std::vector<std::size_t> exports =
-        probe.find(renames, QStringLiteral("results.txt\""));
+    const std::vector<std::size_t> exports = probe.find(renames, QStringLiteral("results.txt\""));
     ASSERT_EQ(exports.size(), 2u) << trace_of(probe);
     for (const std::size_t done : exports)
         EXPECT_TRUE(probe.folder_flushed_after(done, QStringLiteral("exports"), [](const Call& c) {
