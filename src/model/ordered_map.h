@@ -42,8 +42,8 @@ class OrderedMap {
         return at == index_.end() ? nullptr : &entries_[at->second].second;
     }
     std::optional<Value> get(const Key& key) const {
-        const Value* value = find(key);
-        return value ? std::optional<Value>(*value) : std::nullopt;
+        if (const Value* value = find(key)) return *value;
+        return std::nullopt;
     }
     bool contains(const Key& key) const { return find(key) != nullptr; }
     void clear() {

@@ -590,10 +590,12 @@ TEST(ConfigFile, AFileLackingBothKeysGetsThemBackInTheirOrder) {
               "    \"base_year\": 2025\n}");
 }
 
+#ifndef Q_OS_WIN
 // The owner's, group's and others' permissions (Qt also reports this user's).
 int owner_group_other(QFile::Permissions permissions) {
     return permissions.toInt() & 0x7077;
 }
+#endif
 
 // A save keeps the permissions the operator gave the file; what replaces something that
 // is no plain file (a pipe made writable by all) is an ordinary rw-r--r-- file.

@@ -3,8 +3,8 @@
 // are read back in order. A name made, renamed or removed is an entry of its folder, and
 // only a flush of that folder (fsync or fdatasync on it) makes the entry survive a cut.
 //
-// The operations are the DISABLED_ probes below, which this test program runs in itself
-// (`--gtest_also_run_disabled_tests`) in a folder the checking test makes and removes.
+// The operations are the probes below, which this test program runs in itself, traced, in
+// a folder the checking test makes and removes (elsewhere they skip).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -34,13 +34,13 @@ bool enter_probe_folder() {
     return !folder.isEmpty() && QDir::setCurrent(folder);
 }
 
-TEST(DurabilityProbe, DISABLED_WorkingFolders) {
-    ASSERT_TRUE(enter_probe_folder());
+TEST(DurabilityProbe, WorkingFolders) {
+    if (!enter_probe_folder()) GTEST_SKIP() << "run by the Durability tests only";
     create_directories();
 }
 
-TEST(DurabilityProbe, DISABLED_ConfigurationSave) {
-    ASSERT_TRUE(enter_probe_folder());
+TEST(DurabilityProbe, ConfigurationSave) {
+    if (!enter_probe_folder()) GTEST_SKIP() << "run by the Durability tests only";
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("data")));
     testing::VirtualTime time;
     AppState state;
@@ -50,16 +50,16 @@ TEST(DurabilityProbe, DISABLED_ConfigurationSave) {
     ASSERT_TRUE(config.save_config());
 }
 
-TEST(DurabilityProbe, DISABLED_Exports) {
-    ASSERT_TRUE(enter_probe_folder());
+TEST(DurabilityProbe, Exports) {
+    if (!enter_probe_folder()) GTEST_SKIP() << "run by the Durability tests only";
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("exports")));
     for (const char* content : {"first\n", "second, over the first\n"})
         write_export_file(QStringLiteral("exports/results.txt"), ExportFileKind::text,
                           [&](QIODevice& file) { file.write(content); });
 }
 
-TEST(DurabilityProbe, DISABLED_DatabaseCommits) {
-    ASSERT_TRUE(enter_probe_folder());
+TEST(DurabilityProbe, DatabaseCommits) {
+    if (!enter_probe_folder()) GTEST_SKIP() << "run by the Durability tests only";
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("data")));
     testing::VirtualTime time;
     testing::RecordingUi ui;
@@ -98,9 +98,10 @@ class TracedProbe {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(folder_variable), folder_.path());
         // LeakSanitizer stops the process's threads through ptrace, which strace holds.
-        environment.insert(
-            QStringLiteral("ASAN_OPTIONS"),
-            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        QStringList asan = environment.value(QStringLiteral("ASAN_OPTIONS"))
+                               .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        asan << QStringLiteral("detect_leaks=0");
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan.join(QLatin1Char(':')));
         process.setProcessEnvironment(environment);
         process.start(strace,
                       {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
@@ -108,8 +109,7 @@ class TracedProbe {
                        QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,link,"
                                       "linkat,unlink,unlinkat,mkdir,mkdirat"),
                        QCoreApplication::applicationFilePath(),
-                       QStringLiteral("--gtest_filter=DurabilityProbe.DISABLED_") + probe,
-                       QStringLiteral("--gtest_also_run_disabled_tests")});
+                       QStringLiteral("--gtest_filter=DurabilityProbe.") + probe});
         if (!process.waitForFinished(60'000)) {
             process.kill();
             process.waitForFinished();
