@@ -114,7 +114,7 @@ QString refusal_text(const PlainFileRead& found, const QString& path) {
                 .arg(path)
                 .arg(ConfigFile::max_bytes / (1024 * 1024));
         default:
-            return found.what;
+            return QStringLiteral("%1: %2").arg(path, found.what);
     }
 }
 

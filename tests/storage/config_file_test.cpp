@@ -431,7 +431,8 @@ void make_found(Found kind, const QByteArray& bytes) {
 // program runs on the defaults; the next save writes a plain file with them. Nothing
 // hangs, nothing crashes, nothing ends up writable by all.
 TEST(ConfigFile, AFileThatCannotBeUsedIsKeptBesideAndSaidWithWhereItIsKept) {
-    const QByteArray deep = QByteArray(60'000, '[') + QByteArray(60'000, ']');
+    // An object, as a good file is, with one value nested beyond any the file holds.
+    const QByteArray deep = "{\"zeta\": " + QByteArray(60'000, '[') + QByteArray(60'000, ']') + "}";
     const QByteArray large =
         "{\"zeta\": \"" + QByteArray(static_cast<qsizetype>(ConfigFile::max_bytes), 'x') + "\"}";
     struct Case {
@@ -460,7 +461,8 @@ TEST(ConfigFile, AFileThatCannotBeUsedIsKeptBesideAndSaidWithWhereItIsKept) {
         {"a link out of the data folder", Found::link_out_of_data, R"({"base_year": 2020})",
          "е връзка към файл извън папката си", "config_unreadable_", true,
          "⚠️ Конфигурацията не можа да бъде прочетена: "},
-        {"a link to nothing", Found::link_to_nothing, "", "", "config_unreadable_", true,
+        {"a link to nothing", Found::link_to_nothing, "",
+         "data/config.json: ", "config_unreadable_", true,
          "⚠️ Конфигурацията не можа да бъде прочетена: "},
         {"a named pipe", Found::pipe, "", "не е обикновен файл (именуван канал)",
          "config_unreadable_", true,
