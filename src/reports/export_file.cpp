@@ -14,8 +14,8 @@ namespace {
 // What fill writes to. It gathers the content into blocks and passes each on to the side
 // file (opened unbuffered, so each block reaches the system in one call), remembering the
 // first that does not go through whole. A disk that fills up during a write makes the
-// write return fewer bytes with no error set, which QSaveFile does not notice: it would
-// commit the file as far as it got.
+// write return fewer bytes with no error set; unnoticed, the file would take the name as
+// far as it got.
 class WholeWrites final : public QIODevice {
   public:
     // Text mode translates "\n" here, on its way in; the side file takes the bytes as given.

@@ -70,7 +70,7 @@ TEST(ExportFile, AWriteStoppedHalfWayLeavesTheNameAsItWas) {
     }
 }
 
-// QSaveFile renames over whatever holds the name; run with the rights to (as root, as CI
+// The rename goes over whatever holds the name; run with the rights to (as root, as CI
 // runs) it would turn a device such as /dev/null into a plain file. Anything that is
 // neither a plain file nor free is refused instead; a named pipe in a scratch folder stands
 // for it here, so that a regression replaces nothing that matters.
