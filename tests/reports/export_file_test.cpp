@@ -110,18 +110,18 @@ TEST(ExportFile, WhatAnExportCutShortLeftIsRemovedLater) {
     ASSERT_TRUE(testing::write_dated_file(at("results.txt.12345678.tmp"), now - 1s));
     ASSERT_TRUE(testing::write_dated_file(at("other.pdf.0a1b2c3d.tmp"), now - 1h));
     ASSERT_TRUE(testing::write_dated_file(at("notes.tmp"), now - 1h));
-    ASSERT_TRUE(testing::write_dated_file(at("results.txt.0A1B2C3D.tmp"), now - 1h));
+    ASSERT_TRUE(testing::write_dated_file(at("results.txt.ABCDEF12.tmp"), now - 1h));
 
     write_export_file(at("results.txt"), ExportFileKind::text,
                       [](QIODevice& file) { file.write("export\n"); });
     EXPECT_EQ(folder_files(folder),
               (QStringList{"notes.tmp", "other.pdf.0a1b2c3d.tmp", "results.txt",
-                           "results.txt.0A1B2C3D.tmp", "results.txt.12345678.tmp"}));
+                           "results.txt.12345678.tmp", "results.txt.ABCDEF12.tmp"}));
 
     EXPECT_TRUE(remove_interrupted_exports(folder.path(), now).isEmpty());
     EXPECT_EQ(folder_files(folder),
-              (QStringList{"notes.tmp", "results.txt", "results.txt.0A1B2C3D.tmp",
-                           "results.txt.12345678.tmp"}));
+              (QStringList{"notes.tmp", "results.txt", "results.txt.12345678.tmp",
+                           "results.txt.ABCDEF12.tmp"}));
 }
 
 }  // namespace
