@@ -209,12 +209,36 @@ def bench_wake(build):
     return result
 
 
+def bench_storage(build):
+    exe = build / "bench" / "vedrikon_bench_storage"
+    # On the checkout's own disk, where a flush costs what it costs there.
+    with tempfile.TemporaryDirectory(prefix="vedrikon-bench-", dir=build) as cwd:
+        f, _ = run_program(exe, cwd, timeout=600)
+    result = {}
+    for load in f["config_loads"]:
+        ports = load["ports"]
+        print(f"configuration of {ports} learned ports ({load['bytes']} bytes): load "
+              f"{load['load_s']:.3f} s, save {load['save_s']:.3f} s (medians of 3)")
+        result[f"config_load_{ports}_s"] = figure(
+            round(load["load_s"], 3), "linear in the entries" if ports == 100000 else None, "s",
+            True)
+    full, extra = f["commit_full_ms"], f["commit_extra_ms"]
+    print(f"database commit (median of {f['commits']}): synchronous FULL {full:.2f} ms, "
+          f"EXTRA {extra:.2f} ms; sync all's 13 commits: {13 * (extra - full):+.1f} ms")
+    result["commit_full_ms"] = figure(round(full, 2), None, "ms", True)
+    result["commit_extra_ms"] = figure(round(extra, 2), None, "ms", True,
+                                       "flushes the data folder after the journal goes")
+    result["sync_all_extra_cost_ms"] = figure(round(13 * (extra - full), 1), None, "ms", True)
+    return result
+
+
 BENCHMARKS = {
     "startup_log": bench_startup,
     "export": bench_export,
     "sync": bench_sync,
     "board_sync": bench_board_sync,
     "wake": bench_wake,
+    "storage": bench_storage,
 }
 
 

@@ -6,6 +6,7 @@
 #include "model/clock_status_text.h"
 #include "model/welcome_text.h"
 #include "model/working_folders.h"
+#include "reports/export_file.h"
 #include "reports/font_registration.h"
 #include "reports/instructions_export.h"
 #include "reports/results_export.h"
@@ -48,6 +49,7 @@ void Controller::start_up() {
     register_cyrillic_font();
     create_directories();
     config_file_.remove_interrupted_saves();
+    remove_interrupted_exports();
     config_file_.load_config();
     database_.setup_database(prompter_);
 }
@@ -59,10 +61,23 @@ void Controller::register_cyrillic_font() {
     state_.cyrillic_font_registered = outcome.registered;
 }
 
+void Controller::remove_interrupted_exports() {
+    const QStringList failures =
+        vedrikon::remove_interrupted_exports(QStringLiteral("exports"), clock_.now());
+    if (!failures.isEmpty())
+        console_out(
+            QStringLiteral(
+                "⚠️ Остатък от прекъснат експорт не може да бъде изтрит: ") +
+            failures.join(QStringLiteral(", ")));
+}
+
 void Controller::greet() {
     scan_ports();
     for (const QString& line : welcome_message_lines()) context_.reporter.add_result(line);
     report_clock_status(context_.reporter, context_.clock_state);
+    // What the console said at start about the configuration, for the operator who has no
+    // console (Windows, or started from the menu).
+    for (const QString& line : config_file_.take_notices()) context_.reporter.add_result(line);
     report_refused_settings();
     load_statistics();
 }

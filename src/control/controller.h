@@ -34,12 +34,13 @@ class Controller final : public QObject {
 
     // The steps before the window builds its widgets, in this order: the Cyrillic PDF
     // font, the working folders, what interrupted saves left beside the configuration
-    // file, the configuration file, the database. Throws when a working folder cannot be
-    // created.
+    // file and interrupted exports left in exports/, the configuration file, the database.
+    // Throws when a working folder cannot be created.
     void start_up();
     // The steps once the window is shown: the first port scan, then the welcome lines,
-    // whether the computer's clock can be trusted, configuration values that are not
-    // used, and the statistics line.
+    // whether the computer's clock can be trusted, what the operator must know of the
+    // configuration file as found at start (and of its values that are not used), and the
+    // statistics line.
     void greet();
 
     // Runs one operator operation. Operator input waits until it returns (the UI sleeper
@@ -93,6 +94,7 @@ class Controller final : public QObject {
   private:
     void register_cyrillic_font();
     void report_refused_settings();
+    void remove_interrupted_exports();
     void stop_work();
 
     AppState state_;

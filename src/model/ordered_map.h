@@ -1,59 +1,65 @@
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace vedrikon {
 
-// A small map that keeps its keys in the order they were first inserted. Setting an
-// existing key changes its value and keeps its place. Sized for tens of entries.
+// A map that keeps its keys in the order they were first inserted. Setting an existing key
+// changes its value and keeps its place. Keys are found through an index (std::hash of the
+// key), so filling it stays linear however many entries a file brings; erasing renumbers
+// the entries after the one erased.
 template <typename Key, typename Value>
 class OrderedMap {
   public:
     using Entry = std::pair<Key, Value>;
 
     void set(const Key& key, const Value& value) {
-        if (auto* existing = find(key)) {
-            *existing = value;
-        } else {
+        const auto [at, inserted] = index_.try_emplace(key, entries_.size());
+        if (inserted)
             entries_.emplace_back(key, value);
-        }
+        else
+            entries_[at->second].second = value;
     }
     bool erase(const Key& key) {
-        const auto it = position(key);
-        if (it == entries_.end()) return false;
-        entries_.erase(it);
+        const auto at = index_.find(key);
+        if (at == index_.end()) return false;
+        const std::size_t place = at->second;
+        index_.erase(at);
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(place));
+        for (std::size_t i = place; i < entries_.size(); ++i) index_[entries_[i].first] = i;
         return true;
     }
     Value* find(const Key& key) {
-        const auto it = position(key);
-        return it == entries_.end() ? nullptr : &it->second;
+        const auto at = index_.find(key);
+        return at == index_.end() ? nullptr : &entries_[at->second].second;
     }
     const Value* find(const Key& key) const {
-        const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                     [&](const Entry& e) { return e.first == key; });
-        return it == entries_.end() ? nullptr : &it->second;
+        const auto at = index_.find(key);
+        return at == index_.end() ? nullptr : &entries_[at->second].second;
     }
     std::optional<Value> get(const Key& key) const {
-        const Value* value = find(key);
-        return value ? std::optional<Value>(*value) : std::nullopt;
+        if (const Value* value = find(key)) return *value;
+        return std::nullopt;
     }
     bool contains(const Key& key) const { return find(key) != nullptr; }
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        index_.clear();
+    }
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
-    bool operator==(const OrderedMap&) const = default;
+    // The same entries in the same order (the index follows from them).
+    bool operator==(const OrderedMap& other) const { return entries_ == other.entries_; }
 
   private:
-    auto position(const Key& key) {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [&](const Entry& e) { return e.first == key; });
-    }
     std::vector<Entry> entries_;
+    std::unordered_map<Key, std::size_t> index_;
 };
 
 }  // namespace vedrikon

@@ -1,11 +1,12 @@
 #include "reports/export_file.h"
 
+#include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 #include <stdexcept>
 
 #include "seams/file_system.h"
+#include "seams/side_files.h"
 
 namespace vedrikon {
 namespace {
@@ -13,8 +14,8 @@ namespace {
 // What fill writes to. It gathers the content into blocks and passes each on to the side
 // file (opened unbuffered, so each block reaches the system in one call), remembering the
 // first that does not go through whole. A disk that fills up during a write makes the
-// write return fewer bytes with no error set, which QSaveFile does not notice: it would
-// commit the file as far as it got.
+// write return fewer bytes with no error set; unnoticed, the file would take the name as
+// far as it got.
 class WholeWrites final : public QIODevice {
   public:
     // Text mode translates "\n" here, on its way in; the side file takes the bytes as given.
@@ -63,20 +64,41 @@ void write_export_file(const QString& path, ExportFileKind kind,
     const auto fail = [&path](const QString& reason) {
         throw std::runtime_error(QStringLiteral("%1: %2").arg(path, reason).toStdString());
     };
-    // QSaveFile renames its side file over whatever holds the name; a device (run as root,
-    // even /dev/null) would be replaced by a plain file. A folder it refuses by itself.
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isFile() && !existing.isDir())
+    // A link is followed: the file it leads to is the one replaced, the link stays.
+    QFileInfo existing(path);
+    if (existing.isSymLink() && existing.exists())
+        existing = QFileInfo(existing.canonicalFilePath());
+    const QString target = existing.absoluteFilePath();
+    // The rename goes over whatever holds the name; a device (run as root, even /dev/null)
+    // would be replaced by a plain file.
+    if (existing.isDir()) fail(QStringLiteral("на това място има папка"));
+    if (existing.exists() && !existing.isFile())
         fail(QStringLiteral("не е обикновен файл и не може да бъде заменен"));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
+    // What exports of this name cut short left beside it (the side file is named, so an
+    // export killed before its rename leaves it behind); a young one may be another
+    // copy's export still running.
+    remove_abandoned_side_files(
+        target, TimePoint{std::chrono::milliseconds{QDateTime::currentMSecsSinceEpoch()}});
+
+    SideFile side(target, QIODevice::Unbuffered);
+    QFile& file = side.file();
+    if (!file.isOpen()) fail(file.errorString());
+    // An export written over an earlier one keeps its permissions.
+    if (existing.exists()) file.setPermissions(existing.permissions());
     WholeWrites content(file, kind);
-    fill(content);  // a throw leaves the side file to QSaveFile's destructor, which removes it
+    fill(content);  // a throw leaves the side file to its destructor, which removes it
     if (const std::optional<QString> failure = content.finish()) fail(*failure);
-    // commit() flushes to the disk too, but renames the file even when that fails.
     if (const std::optional<QString> failure = sync_to_disk(file)) fail(*failure);
-    if (!file.commit()) fail(file.errorString());
+    file.close();  // Windows renames no file that is open
+    // The rename flushes the folder too: the name is on the disk when the window says so.
+    const ReplaceOutcome outcome = replace_file(file.fileName(), target);
+    if (outcome.status != ReplaceOutcome::Status::replaced) fail(outcome.error);
+    side.keep();
+}
+
+QStringList remove_interrupted_exports(const QString& folder, TimePoint now) {
+    return remove_all_abandoned_side_files(folder, now);
 }
 
 }  // namespace vedrikon

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "seams/clock.h"
+#include "seams/side_files.h"
 
 namespace vedrikon {
 
@@ -23,17 +24,11 @@ inline constexpr std::chrono::milliseconds replace_pause{200};
 // failed write leaves either the old file or the new one, never a mixture: the bytes go to
 // a file beside it, are flushed to disk and only then renamed over it. A target held open
 // is tried again `replace_attempts` times in all, `replace_pause` apart (through the
-// sleeper). Returns the failure's message, or nothing when the file was written; after a
+// sleeper). The file keeps the permissions the old one had (an operator who made it
+// private keeps it private); a new one, or one replacing what is not a plain file, gets
+// rw-r--r--. Returns the failure's message, or nothing when the file was written; after a
 // failure the old file is as it was and nothing is left beside it.
 std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes,
                                              Sleeper& sleeper, FileKind kind = FileKind::binary);
-
-// The file a save writes beside path before renaming it over path:
-// "<path>.<tag as 8 lower-case hex digits>.tmp".
-QString side_file_path(const QString& path, quint32 tag);
-
-// Whether name (a file name without its folder) is one of the names side_file_path gives
-// beside a file named target_name.
-bool is_side_file_name(const QString& name, const QString& target_name);
 
 }  // namespace vedrikon

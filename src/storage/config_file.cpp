@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "seams/console.h"
+#include "seams/side_files.h"
 #include "storage/atomic_file.h"
 #include "storage/config_defaults.h"
-#include "storage/side_file_cleanup.h"
+#include "storage/ordered_json_reader.h"
 
 namespace vedrikon {
 namespace {
@@ -57,9 +60,9 @@ TimeBase time_base_from(const ordered_json& value, const Clock& clock) {
     return *base;
 }
 
-// The learned IDs of the file. Entries that are not whole numbers are left out and named
-// on the console; the caller keeps the file so that they are not lost.
-OrderedMap<QString, int> learned_ids_from(const ordered_json& value, bool& skipped) {
+// The learned IDs of the file. Entries that are not whole numbers are left out, named on
+// the console and described in skipped; the caller keeps the file so that they are not lost.
+OrderedMap<QString, int> learned_ids_from(const ordered_json& value, QStringList& skipped) {
     OrderedMap<QString, int> ids;
     if (!value.is_object()) {
         console_out(
@@ -68,33 +71,73 @@ OrderedMap<QString, int> learned_ids_from(const ordered_json& value, bool& skipp
                 "е "
                 "пропуснат: ") +
             json_text(value));
-        skipped = true;
+        skipped << QStringLiteral("actual_device_ids (не е речник)");
         return ids;
     }
     for (const auto& [port, id] : value.items()) {
         if (const std::optional<int> number = whole_int(id)) {
             ids.set(QString::fromStdString(port), *number);
         } else {
-            console_out(QStringLiteral(
-                            "⚠️ Пропуснат запис в actual_device_ids: \"%1\": %2 "
-                            "(не е цяло число)")
-                            .arg(QString::fromStdString(port), json_text(id)));
-            skipped = true;
+            const QString entry =
+                QStringLiteral("\"%1\": %2").arg(QString::fromStdString(port), json_text(id));
+            console_out(
+                QStringLiteral("⚠️ Пропуснат запис в actual_device_ids: %1 "
+                               "(не е цяло число)")
+                    .arg(entry));
+            skipped << entry;
         }
     }
     return ids;
 }
 
-QByteArray read_whole_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw LoadError(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw LoadError(file.errorString());
-    return bytes;
+// An object of the pairs, whose keys are known to differ, built in one step (setting them
+// one by one looks each new key up among all before it).
+template <typename Pairs, typename Convert>
+ordered_json object_of_distinct_keys(const Pairs& pairs, Convert convert) {
+    std::vector<std::pair<std::string, ordered_json>> members;
+    members.reserve(pairs.size());
+    for (const auto& [key, value] : pairs) members.push_back(convert(key, value));
+    return ordered_json(ordered_json::object_t(std::make_move_iterator(members.begin()),
+                                               std::make_move_iterator(members.end())));
+}
+
+// Why the file found was not read, in the operator's words.
+QString refusal_text(const PlainFileRead& found, const QString& path) {
+    switch (found.status) {
+        case PlainFileRead::Status::not_plain:
+            return QStringLiteral("%1 не е обикновен файл (%2)").arg(path, found.what);
+        case PlainFileRead::Status::outside_folder:
+            return QStringLiteral("%1 е връзка към файл извън папката си (%2)")
+                .arg(path, found.what);
+        case PlainFileRead::Status::too_large:
+            return QStringLiteral("%1 е по-голям от %2 MB")
+                .arg(path)
+                .arg(ConfigFile::max_bytes / (1024 * 1024));
+        default:
+            return QStringLiteral("%1: %2").arg(path, found.what);
+    }
+}
+
+// Names in the window's lines: at most a few, then how many more.
+QString some_of(const QStringList& items) {
+    constexpr qsizetype shown = 5;
+    QString text = items.mid(0, shown).join(QStringLiteral(", "));
+    if (items.size() > shown) text += QStringLiteral(" и още %1").arg(items.size() - shown);
+    return text;
+}
+
+bool same_bytes(const QString& a, const QString& b) {
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size()) return false;
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) return false;
+    while (!first.atEnd()) {
+        if (first.read(64 * 1024) != second.read(64 * 1024)) return false;
+    }
+    return true;
 }
 
 }  // namespace
-
 void ConfigFile::remove_interrupted_saves() {
     const QStringList failures = remove_abandoned_side_files(path_, clock_.now());
     if (!failures.isEmpty())
@@ -106,30 +149,74 @@ void ConfigFile::remove_interrupted_saves() {
 }
 
 void ConfigFile::load_config() {
-    if (!QFileInfo::exists(path_)) {
+    const PlainFileRead found = read_plain_file(path_, QFileInfo(path_).absolutePath(), max_bytes);
+    if (found.status == PlainFileRead::Status::missing) {
         state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
-        save_config();
+        if (!save_config()) notices_ << save_failure_line();
         return;
     }
+    QStringList skipped;
     try {
-        const QByteArray bytes = read_whole_file(path_);
+        if (found.status != PlainFileRead::Status::read) {
+            // Not opened, or not read to its end: moved aside rather than copied. A folder
+            // stays where it is (nothing saves over it).
+            const QFileInfo entry(path_);
+            move_to_keep_ = (found.status != PlainFileRead::Status::failed && !entry.isDir()) ||
+                            (entry.isSymLink() && !entry.exists());  // a link to nothing
+            throw LoadError(refusal_text(found, path_));
+        }
         // The reader checks the UTF-8 as it goes: invalid bytes fail the load.
-        apply_loaded(ordered_json::parse(bytes.begin(), bytes.end()));
+        apply_loaded(read_ordered_json(found.bytes, max_depth), skipped);
     } catch (const std::exception& error) {
-        console_out(QStringLiteral("❌ Грешка при зареждане на конфигурация: ") + message_of(error));
+        const QString reason = message_of(error);
+        console_out(QStringLiteral("❌ Грешка при зареждане на конфигурация: ") + reason);
         state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
         keep_before_save_ = KeepReason::unreadable;
+        QString keep_error;
+        const bool kept = keep_previous_file(keep_error);
+        say_unusable(
+            QStringLiteral(
+                "⚠️ Конфигурацията не можа да бъде прочетена: ") +
+                reason + QStringLiteral("; програмата работи с настройките по подразбиране."),
+            kept, keep_error);
+        return;
+    }
+    if (!skipped.isEmpty()) {
+        keep_before_save_ = KeepReason::skipped_entries;
+        QString keep_error;
+        const bool kept = keep_previous_file(keep_error);
+        say_unusable(
+            QStringLiteral(
+                "⚠️ Пропуснати записи в конфигурацията (не са цели числа): ") +
+                some_of(skipped) + QLatin1Char('.'),
+            kept, keep_error);
     }
 }
 
-void ConfigFile::apply_loaded(ordered_json loaded) {
+void ConfigFile::say_unusable(const QString& line, bool kept, const QString& keep_error) {
+    notices_ << line + (kept ? QStringLiteral(" Копие: ") + kept_as_
+                             : QStringLiteral(" Копие не можа да бъде направено (%1); файлът "
+                                              "няма да бъде презаписан.")
+                                   .arg(keep_error));
+}
+
+QStringList ConfigFile::take_notices() {
+    return std::exchange(notices_, {});
+}
+
+QString ConfigFile::save_failure_line() const {
+    return QStringLiteral(
+               "⚠️ Конфигурацията не можа да бъде записана в %1: %2; промените "
+               "важат само до затварянето на програмата.")
+        .arg(path_, last_save_failure_);
+}
+
+void ConfigFile::apply_loaded(ordered_json loaded, QStringList& skipped) {
     if (!loaded.is_object())
         throw LoadError(QStringLiteral("съдържанието не е JSON обект, а ") +
                         QString::fromUtf8(loaded.type_name()));
     if (const auto ids = loaded.find("actual_device_ids"); ids != loaded.end()) {
-        bool skipped = false;
         OrderedMap<QString, int> learned = learned_ids_from(*ids, skipped);
-        if (skipped) keep_before_save_ = KeepReason::skipped_entries;
         state_.shared.write([&](SharedState& s) { s.actual_device_ids = std::move(learned); });
     }
     std::optional<TimeBase> base;
@@ -144,61 +231,54 @@ void ConfigFile::apply_loaded(ordered_json loaded) {
 }
 
 bool ConfigFile::save_config() {
+    const auto failed = [this](const QString& why) {
+        last_save_failure_ = why;
+        console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + why);
+        return false;
+    };
     QByteArray text;
     try {
         text = state_.shared.write([](SharedState& s) {
-            ordered_json ids = ordered_json::object();
-            for (const auto& [port, id] : s.actual_device_ids) ids[port.toStdString()] = id;
-            s.config.set("actual_device_ids", std::move(ids));
+            s.config.set(
+                "actual_device_ids",
+                object_of_distinct_keys(s.actual_device_ids, [](const QString& port, int id) {
+                    return std::pair<std::string, ordered_json>(port.toStdString(), id);
+                }));
             s.config.set("base_year", s.time_base.base_year);
             return QByteArray::fromStdString(
                 s.config.json().dump(4, ' ', false, ordered_json::error_handler_t::replace));
         });
     } catch (const std::exception& error) {
-        console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + message_of(error));
-        return false;
+        return failed(message_of(error));
     }
 
     QString error;
-    if (!keep_previous_file(error)) {
-        console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + error);
-        return false;
-    }
+    if (!keep_previous_file(error)) return failed(error);
     if (const std::optional<QString> failure =
-            write_file_atomically(path_, text, sleeper_, FileKind::text)) {
-        console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + *failure);
-        return false;
-    }
+            write_file_atomically(path_, text, sleeper_, FileKind::text))
+        return failed(*failure);
     return true;
 }
 
 // A file that could not be used at start may hold what the operator needs (the learned
-// station IDs above all): before the first save replaces it, it is copied beside itself
-// under a name that says why. When the copy cannot be made, the save does not go ahead.
+// station IDs above all): it is kept beside itself under a name that says why, at start
+// and, should that fail, again before each save. When it cannot be kept, the save does
+// not go ahead.
 bool ConfigFile::keep_previous_file(QString& error) {
     if (keep_before_save_ == KeepReason::none) return true;
-    if (!QFileInfo::exists(path_)) {
+    const QFileInfo info(path_);
+    if (!info.exists() && !info.isSymLink()) {
         keep_before_save_ = KeepReason::none;
         return true;
     }
     const bool unreadable = keep_before_save_ == KeepReason::unreadable;
-    const QFileInfo info(path_);
     const QString stem = info.dir().filePath(
         info.completeBaseName() +
-        (unreadable ? QStringLiteral("_unreadable_") : QStringLiteral("_skipped_entries_")) +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
-    QString kept = stem + QStringLiteral(".json");
-    for (int n = 2; QFileInfo::exists(kept); ++n) kept = stem + QStringLiteral("_%1.json").arg(n);
-
-    QFile original(path_);
-    if (!original.copy(kept)) {
-        error = QStringLiteral(
-                    "предишният файл не може да бъде съхранен като %1 (%2); "
-                    "не е презаписан")
-                    .arg(kept, original.errorString());
-        return false;
-    }
+        (unreadable ? QStringLiteral("_unreadable_") : QStringLiteral("_skipped_entries_")));
+    const QString kept = copy_to_keep(stem, error);
+    if (kept.isEmpty()) return false;
     keep_before_save_ = KeepReason::none;
+    kept_as_ = kept;
     console_out((unreadable ? QStringLiteral("💾 Нечетимият конфигурационен файл е запазен като ")
                             : QStringLiteral("💾 Конфигурационният файл с пропуснати записи е "
                                              "запазен като ")) +
@@ -206,22 +286,65 @@ bool ConfigFile::keep_previous_file(QString& error) {
     return true;
 }
 
-void ConfigFile::save_device_assignments() {
-    QStringList pairs;
-    state_.shared.write([&](SharedState& s) {
-        ordered_json assignments = ordered_json::object();
-        for (const auto& [device_id, port] : s.device_assignments) {
-            assignments[std::to_string(device_id)] = port.toStdString();
-            pairs << QStringLiteral("%1: '%2'").arg(device_id).arg(port);
+// The kept file's name: stem, the moment, ".json". A copy the same as one kept before (the
+// program started again on the same file) is not made twice. Empty, error set, on failure.
+QString ConfigFile::copy_to_keep(const QString& stem, QString& error) const {
+    const QFileInfo stem_info(stem);
+    if (!move_to_keep_) {
+        const QFileInfoList earlier = stem_info.dir().entryInfoList(
+            QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+        for (const QFileInfo& candidate : earlier) {
+            if (candidate.fileName().startsWith(stem_info.fileName()) &&
+                candidate.fileName().endsWith(QStringLiteral(".json")) &&
+                same_bytes(candidate.filePath(), path_))
+                return QDir(QFileInfo(path_).path()).filePath(candidate.fileName());
         }
-        s.config.set("device_assignments", std::move(assignments));
-    });
-    if (save_config())
-        console_out(QStringLiteral("✅ Назначенията са запазени: {") + pairs.join(", ") +
-                    QLatin1Char('}'));
+    }
+    const QString dated =
+        stem + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString kept = dated + QStringLiteral(".json");
+    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+        kept = dated + QStringLiteral("_%1.json").arg(n);
+
+    if (move_to_keep_) {
+        if (const std::optional<QString> failure = rename_without_replacing(path_, kept)) {
+            error = QStringLiteral(
+                        "предишният файл не може да бъде преместен като %1 (%2); "
+                        "не е презаписан")
+                        .arg(kept, *failure);
+            return {};
+        }
+        return kept;
+    }
+    QFile original(path_);
+    if (!original.copy(kept)) {
+        error = QStringLiteral(
+                    "предишният файл не може да бъде съхранен като %1 (%2); "
+                    "не е презаписан")
+                    .arg(kept, original.errorString());
+        return {};
+    }
+    return kept;
 }
 
-void ConfigFile::save_port_mapping() {
+bool ConfigFile::save_device_assignments() {
+    QStringList pairs;
+    state_.shared.write([&](SharedState& s) {
+        s.config.set(
+            "device_assignments",
+            object_of_distinct_keys(s.device_assignments, [&](int device_id, const QString& port) {
+                pairs << QStringLiteral("%1: '%2'").arg(device_id).arg(port);
+                return std::pair<std::string, ordered_json>(std::to_string(device_id),
+                                                            port.toStdString());
+            }));
+    });
+    if (!save_config()) return false;
+    console_out(QStringLiteral("✅ Назначенията са запазени: {") + pairs.join(", ") +
+                QLatin1Char('}'));
+    return true;
+}
+
+bool ConfigFile::save_port_mapping() {
     state_.shared.write([](SharedState& s) {
         ordered_json mapping = ordered_json::object();
         // A port assigned to several stations ends with the one assigned last.
@@ -229,7 +352,9 @@ void ConfigFile::save_port_mapping() {
             if (!port.isEmpty()) mapping[port.toStdString()] = device_id;
         s.config.set("port_device_mapping", std::move(mapping));
     });
-    if (save_config()) console_out(QStringLiteral("✅ Мапването на портове е запазено"));
+    if (!save_config()) return false;
+    console_out(QStringLiteral("✅ Мапването на портове е запазено"));
+    return true;
 }
 
 }  // namespace vedrikon

@@ -61,6 +61,12 @@ bool DeviceDatabase::setup_database(Prompter& prompter) {
         std::lock_guard lock(database_lock_);
         if (!conn_ && !closed_) conn_ = std::make_unique<SqliteConnection>(path_);
         SqliteConnection& db = connection();
+        // A commit in the rollback journal's mode ends by deleting the journal; FULL
+        // flushes the database file but not the folder the journal vanishes from, so a
+        // power cut soon after may bring the journal back and roll the commit back. EXTRA
+        // flushes that folder too: a row is on the disk when the log says it was written
+        // (on Windows, where a folder cannot be flushed, it changes nothing).
+        db.execute("PRAGMA synchronous = EXTRA");
         {
             SqliteTransaction transaction(db);
             db.execute(create_devices_table);

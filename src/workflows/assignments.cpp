@@ -13,6 +13,15 @@
 namespace vedrikon {
 namespace {
 
+// Both writes of a change of the map; a failed one said in the log (once: the second
+// fails for the same reason as the first).
+void save_assignments(const AppContext& ctx) {
+    const bool assignments_saved = ctx.config_file.save_device_assignments();
+    const bool mapping_saved = ctx.config_file.save_port_mapping();
+    if (!assignments_saved || !mapping_saved)
+        ctx.reporter.add_result(ctx.config_file.save_failure_line());
+}
+
 QString id_text(const std::optional<int>& id) {
     return id ? QString::number(*id) : QStringLiteral("?");
 }
@@ -20,8 +29,7 @@ QString id_text(const std::optional<int>& id) {
 // Every change of the map is written twice (assignments, then the port mapping), then
 // shown in the box and counted in the statistics line.
 void save_and_refresh(const AppContext& ctx) {
-    ctx.config_file.save_device_assignments();
-    ctx.config_file.save_port_mapping();
+    save_assignments(ctx);
     update_assignments_display(ctx);
     refresh_statistics(ctx.database, ctx.view);
 }
@@ -151,15 +159,15 @@ void set_manual_assignment(const AppContext& ctx, const QString& device_text,
     const int device_id = *parsed;
     AppState& state = ctx.state;
 
-    std::optional<int> actual_id = state.learned_id(com_port);
-    if (actual_id == 0) actual_id.reset();
-    if (actual_id && *actual_id != device_id) {
+    // 0 when nothing was learned on the port (or 0 was: no station has that ID).
+    const int actual_id = state.learned_id(com_port).value_or(0);
+    if (actual_id != 0 && actual_id != device_id) {
         const QString question =
             QStringLiteral(
                 "На порт %1 е открито устройство с ID %2.\nВие задавате ID %3. Това "
                 "вероятно НЯМА да работи!\nЖелаете ли да продължите?")
                 .arg(com_port)
-                .arg(*actual_id)
+                .arg(actual_id)
                 .arg(device_id);
         if (!ctx.prompter.ask_yes_no(warning_title, question)) return;
     }
@@ -179,7 +187,8 @@ void set_manual_assignment(const AppContext& ctx, const QString& device_text,
         for (const int other_id : displaced) s.device_assignments.erase(other_id);
         s.device_assignments.set(device_id, com_port);
     });
-    const QString actual_info = actual_id ? QStringLiteral(" (ID:%1)").arg(*actual_id) : QString();
+    const QString actual_info =
+        actual_id != 0 ? QStringLiteral(" (ID:%1)").arg(actual_id) : QString();
     ctx.reporter.add_result(QStringLiteral("✅ Ръчно зададено: %1 [бл:%2] → %3%4")
                                 .arg(get_device_name(device_id))
                                 .arg(get_device_block(device_id))
@@ -197,10 +206,9 @@ void clear_all_assignments(const AppContext& ctx) {
         return;
     }
     ctx.state.shared.write([](SharedState& s) { s.device_assignments.clear(); });
-    ctx.config_file.save_device_assignments();
-    ctx.config_file.save_port_mapping();
     ctx.reporter.add_result(
         QStringLiteral("🗑️ Всички назначения са изчистени"));
+    save_assignments(ctx);
     update_assignments_display(ctx);
     refresh_statistics(ctx.database, ctx.view);
     ctx.reporter.set_status(QStringLiteral("Назначенията са изчистени"), StatusColor::orange);

@@ -164,7 +164,7 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
             discovered_count = discovered.size();
             id_count = s.actual_device_ids.size();
         });
-        ctx_.config_file.save_config();
+        if (!ctx_.config_file.save_config()) log.add_result(ctx_.config_file.save_failure_line());
 
         log.add_result(QLatin1Char('\n') + log_rule);
         log.add_result(QStringLiteral("📊 ОБОБЩЕНИЕ:"));

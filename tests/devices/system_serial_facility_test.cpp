@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <thread>
@@ -126,7 +128,12 @@ TEST(SystemSerialFacility, ThePortStaysOutOfTheCallersEventLoop) {
     EXPECT_EQ(home.loop_level, 0);
 }
 
+// Every name tried is the test's own (a folder it makes), never a device of the machine.
 TEST(SystemSerialFacility, FailureMessagesTellTheCausesApart) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = folder.filePath(QStringLiteral("not-a-terminal"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     SystemSerialFacility facility;
     const auto open_error = [&](const QString& name) -> std::optional<SerialError> {
         try {
@@ -137,7 +144,7 @@ TEST(SystemSerialFacility, FailureMessagesTellTheCausesApart) {
         return std::nullopt;
     };
 
-    const auto missing = open_error("/dev/pts/vedrikon-missing");
+    const auto missing = open_error(folder.filePath(QStringLiteral("missing-port")));
     ASSERT_TRUE(missing);
     EXPECT_EQ(classify_serial_failure(*missing, "X", 1), "Порт X не може да се отвори (опит 1)")
         << missing->message().toStdString();
@@ -152,8 +159,8 @@ TEST(SystemSerialFacility, FailureMessagesTellTheCausesApart) {
 
     QTemporaryFile plain_file;
     ASSERT_TRUE(plain_file.open());
-    for (const QString& name : {QString(), QStringLiteral("   "), QStringLiteral("/dev/null"),
-                                plain_file.fileName(), QStringLiteral("com3")}) {
+    for (const QString& name :
+         {QString(), QStringLiteral("   "), pipe, plain_file.fileName(), QStringLiteral("com3")}) {
         const auto error = open_error(name);
         ASSERT_TRUE(error) << name.toStdString();
         EXPECT_FALSE(error->message().isEmpty()) << name.toStdString();
@@ -186,6 +193,9 @@ TEST(SystemSerialFacility, ManyOpeningsLeaveNoDescriptorBehind) {
         return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
     };
     Pty pty;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missing = folder.filePath(QStringLiteral("missing-port"));
     SystemSerialFacility facility;
     const auto before = open_descriptors();
     for (int i = 0; i < 40; ++i) {
@@ -195,7 +205,7 @@ TEST(SystemSerialFacility, ManyOpeningsLeaveNoDescriptorBehind) {
         link->flush();
         link->bytes_waiting();
         if (i % 2 == 0) link->close();  // the other half close as the link goes
-        EXPECT_THROW(facility.open("/dev/pts/vedrikon-missing", time_set_settings), SerialError);
+        EXPECT_THROW(facility.open(missing, time_set_settings), SerialError);
     }
     EXPECT_EQ(open_descriptors(), before);
 }

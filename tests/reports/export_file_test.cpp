@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include "support/dated_file.h"
 #include "support/qstring_printer.h"
 
 // After a Qt header, which says which system this is.
@@ -68,7 +70,7 @@ TEST(ExportFile, AWriteStoppedHalfWayLeavesTheNameAsItWas) {
     }
 }
 
-// QSaveFile renames over whatever holds the name; run with the rights to (as root, as CI
+// The rename goes over whatever holds the name; run with the rights to (as root, as CI
 // runs) it would turn a device such as /dev/null into a plain file. Anything that is
 // neither a plain file nor free is refused instead; a named pipe in a scratch folder stands
 // for it here, so that a regression replaces nothing that matters.
@@ -92,6 +94,34 @@ TEST(ExportFile, ANameThatIsNotAPlainFileIsNeverReplaced) {
     EXPECT_FALSE(QFileInfo(pipe).isFile());
     EXPECT_EQ(folder_files(folder), QStringList{QStringLiteral("pipe")});
 #endif
+}
+
+// An export killed between writing its side file and the rename leaves the side file; the
+// next export of that name removes it once it is a minute old (a younger one may be another
+// copy's export still running), and the start removes those of every name in exports/.
+// Other files are never touched.
+TEST(ExportFile, WhatAnExportCutShortLeftIsRemovedLater) {
+    using namespace std::chrono_literals;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const TimePoint now{std::chrono::milliseconds{QDateTime::currentMSecsSinceEpoch()}};
+    const auto at = [&](const char* name) { return folder.filePath(QString::fromUtf8(name)); };
+    ASSERT_TRUE(testing::write_dated_file(at("results.txt.0a1b2c3d.tmp"), now - 1h));
+    ASSERT_TRUE(testing::write_dated_file(at("results.txt.12345678.tmp"), now - 1s));
+    ASSERT_TRUE(testing::write_dated_file(at("other.pdf.0a1b2c3d.tmp"), now - 1h));
+    ASSERT_TRUE(testing::write_dated_file(at("notes.tmp"), now - 1h));
+    ASSERT_TRUE(testing::write_dated_file(at("results.txt.ABCDEF12.tmp"), now - 1h));
+
+    write_export_file(at("results.txt"), ExportFileKind::text,
+                      [](QIODevice& file) { file.write("export\n"); });
+    EXPECT_EQ(folder_files(folder),
+              (QStringList{"notes.tmp", "other.pdf.0a1b2c3d.tmp", "results.txt",
+                           "results.txt.12345678.tmp", "results.txt.ABCDEF12.tmp"}));
+
+    EXPECT_TRUE(remove_interrupted_exports(folder.path(), now).isEmpty());
+    EXPECT_EQ(folder_files(folder),
+              (QStringList{"notes.tmp", "results.txt", "results.txt.12345678.tmp",
+                           "results.txt.ABCDEF12.tmp"}));
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 #include "support/recording_ui.h"
 #include "support/virtual_time.h"
 
+// After a Qt header, which says which system this is.
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 namespace vedrikon {
 namespace {
 
@@ -147,17 +152,29 @@ TEST_F(TextExportTest, LogIsReadAfterTheDialogCloses) {
     EXPECT_TRUE(read_bytes(path("later.txt")).contains("added while the dialog was open"));
 }
 
+// Every target is made here, in the test's own folder: a regression must replace nothing
+// of the machine's (a device such as /dev/full turned into a plain file, run as root).
 TEST_F(TextExportTest, UnwritablePathsShowTheExportError) {
-    const struct {
+    QFile plain(path("plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
         QString target;
         bool pdf;
         QString prefix;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {path("missing/folder/out.txt"), false, "Грешка при експорт: "},
         {path("missing/folder/out.pdf"), true, "Грешка при експорт в PDF: "},
-        {"/dev/full", false, "Грешка при експорт: "},  // a device, never replaced by a file
-        {"/dev/full", true, "Грешка при експорт в PDF: "},
+        {path("plain.txt/out.txt"), false, "Грешка при експорт: "},  // below a plain file
+        {path("plain.txt/out.pdf"), true, "Грешка при експорт в PDF: "},
     };
+#ifdef Q_OS_LINUX
+    // A named pipe stands for a device: never replaced by a file.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    cases.push_back({path("pipe"), false, "Грешка при експорт: "});
+    cases.push_back({path("pipe"), true, "Грешка при експорт в PDF: "});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         ui.answer_save(c.target);
@@ -170,6 +187,17 @@ TEST_F(TextExportTest, UnwritablePathsShowTheExportError) {
             << ui.dialogs.back().text.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(path("missing")));
+    QStringList left{QStringLiteral("plain.txt")};
+#ifdef Q_OS_LINUX
+    left.prepend(QStringLiteral("pipe"));
+#endif
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDir::Name),
+              left);
+#ifdef Q_OS_LINUX
+    EXPECT_FALSE(QFileInfo(path("pipe")).isFile());
+#endif
     EXPECT_TRUE(ui.log.isEmpty());
     EXPECT_TRUE(ui.statuses.empty());
 }

@@ -13,6 +13,12 @@
 #include "support/unprivileged.h"
 #include "support/virtual_time.h"
 
+// After a Qt header, which says which system this is.
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace vedrikon {
 namespace {
 
@@ -382,50 +388,250 @@ TEST(ConfigFile, ReadOnlyDataFolder) {
     EXPECT_TRUE(shared_snapshot(state).config.json()["actual_device_ids"].contains("COM3"));
 }
 
-TEST(ConfigFile, AnUnusableFileIsKeptBesideBeforeTheFirstSaveReplacesIt) {
+// Every name in the data folder, links to nothing too.
+QStringList data_entries() {
+    return QDir(QStringLiteral("data"))
+        .entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden,
+                   QDir::Name);
+}
+
+// What was found at data/config.json, made by the test in its own folder.
+enum class Found { plain, pipe, link_out_of_data, link_inside_data, link_to_nothing };
+
+void make_found(Found kind, const QByteArray& bytes) {
+    switch (kind) {
+        case Found::plain:
+            StorageFolder::write(config_path, bytes);
+            return;
+#ifdef Q_OS_LINUX  // Windows makes links for administrators only, and has no named pipes
+        case Found::pipe:
+            ASSERT_EQ(::mkfifo("data/config.json", 0666), 0);
+            return;
+        case Found::link_out_of_data:
+            StorageFolder::write(QStringLiteral("elsewhere.json"), bytes);
+            ASSERT_EQ(::symlink("../elsewhere.json", "data/config.json"), 0);
+            return;
+        case Found::link_inside_data:
+            StorageFolder::write(QStringLiteral("data/race.json"), bytes);
+            ASSERT_EQ(::symlink("race.json", "data/config.json"), 0);
+            return;
+        case Found::link_to_nothing:
+            ASSERT_EQ(::symlink("missing.json", "data/config.json"), 0);
+            return;
+#else
+        default:
+            FAIL() << "made on Linux only";
+#endif
+    }
+}
+
+// A file the program cannot use is said on the console and in the window's lines (with
+// where it is kept), kept beside itself at once (a copy of a plain file; what is no plain
+// file, or too large to copy, moved aside: never opened, never read to its end), and the
+// program runs on the defaults; the next save writes a plain file with them. Nothing
+// hangs, nothing crashes, nothing ends up writable by all.
+TEST(ConfigFile, AFileThatCannotBeUsedIsKeptBesideAndSaidWithWhereItIsKept) {
+    // An object, as a good file is, with one value nested beyond any the file holds.
+    const QByteArray deep = "{\"zeta\": " + QByteArray(60'000, '[') + QByteArray(60'000, ']') + "}";
+    const QByteArray large =
+        "{\"zeta\": \"" + QByteArray(static_cast<qsizetype>(ConfigFile::max_bytes), 'x') + "\"}";
     struct Case {
         const char* name;
+        Found found;
         QByteArray file;
-        const char* kept_prefix;
-        const char* console_line;
-        ordered_json saved_ids;
+        const char* reason;       // in the console's and the window's line
+        const char* kept_prefix;  // in data/
+        bool moved;               // rather than copied
+        const char* notice;
     };
     const std::vector<Case> cases = {
-        {"not JSON", R"({"actual_device_ids": {"COM3": 13}, )", "config_unreadable_",
-         "💾 Нечетимият конфигурационен файл е запазен като data/config_unreadable_",
-         ordered_json::object()},
-        {"IDs that were skipped",
-         R"({"actual_device_ids": {"COM3": "13", "COM4": 4}})",
-         "config_skipped_entries_",
-         "💾 Конфигурационният файл с пропуснати записи е запазен като "
-         "data/config_skipped_entries_",
-         {{"COM4", 4}}},
+        {"not JSON", Found::plain, R"({"actual_device_ids": {"COM3": 13}, )", "parse error",
+         "config_unreadable_", false,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+        {"base_year as text", Found::plain, R"({"base_year": "2024"})", "base_year",
+         "config_unreadable_", false,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+        {"nested 60,000 deep", Found::plain, deep, "вложеност над 64 нива", "config_unreadable_",
+         false,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+        {"larger than the reader takes", Found::plain, large, "е по-голям от 8 MB",
+         "config_unreadable_", true,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+#ifdef Q_OS_LINUX
+        {"a link out of the data folder", Found::link_out_of_data, R"({"base_year": 2020})",
+         "е връзка към файл извън папката си", "config_unreadable_", true,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+        {"a link to nothing", Found::link_to_nothing, "",
+         "data/config.json: ", "config_unreadable_", true,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+        {"a named pipe", Found::pipe, "", "не е обикновен файл (именуван канал)",
+         "config_unreadable_", true,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+#endif
+        {"IDs that were skipped", Found::plain,
+         R"({"actual_device_ids": {"COM3": "13", "COM4": 4}})", "\"COM3\": \"13\"",
+         "config_skipped_entries_", false,
+         "⚠️ Пропуснати записи в конфигурацията (не са цели числа): \"COM3\": \"13\". "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StorageFolder folder;
-        StorageFolder::write(config_path, c.file);
+        make_found(c.found, c.file);
+        AppState state;
+        ConfigFile config(state, time, time);
+        const std::string out = printed([&] { config.load_config(); });
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+
+        const QStringList files = data_entries();
+        const QStringList kept = files.filter(QString::fromUtf8(c.kept_prefix));
+        ASSERT_EQ(kept.size(), 1) << files.join(' ').toStdString();
+        const QString kept_path = QStringLiteral("data/") + kept[0];
+        EXPECT_TRUE(kept[0].endsWith(QStringLiteral(".json")));
+        EXPECT_NE(out.find("е запазен като " + kept_path.toStdString() + "\n"), std::string::npos)
+            << out;
+        if (c.moved) {
+            EXPECT_FALSE(QFileInfo(config_path).exists() || QFileInfo(config_path).isSymLink());
+        } else {
+            EXPECT_EQ(StorageFolder::read(config_path), c.file);
+            EXPECT_EQ(StorageFolder::read(kept_path), c.file);
+        }
+        if (c.found == Found::link_out_of_data) {
+            EXPECT_TRUE(QFileInfo(kept_path).isSymLink());  // the link itself, moved
+            EXPECT_EQ(StorageFolder::read(QStringLiteral("elsewhere.json")), c.file);
+        }
+
+        const QStringList notices = config.take_notices();
+        ASSERT_EQ(notices.size(), 1) << notices.join('\n').toStdString();
+        EXPECT_TRUE(notices[0].startsWith(QString::fromUtf8(c.notice))) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(QString::fromUtf8(c.reason))) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].endsWith(QStringLiteral(" Копие: ") + kept_path))
+            << notices[0].toStdString();
+        EXPECT_TRUE(config.take_notices().isEmpty());  // given once
+
+        // The save replaces what was found by a plain file, without keeping it again.
+        const std::string saved = printed([&] { EXPECT_TRUE(config.save_config()); });
+        EXPECT_EQ(saved, "");
+        const QFileInfo written(config_path);
+        EXPECT_TRUE(written.isFile() && !written.isSymLink());
+#ifndef Q_OS_WIN
+        EXPECT_FALSE(written.permissions() & QFile::WriteOther);
+#endif
+        EXPECT_EQ(data_entries().filter(QString::fromUtf8(c.kept_prefix)), kept);
+    }
+}
+
+// A link inside the data folder is the operator's own arrangement: followed and read.
+TEST(ConfigFile, ALinkInsideTheDataFolderIsRead) {
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "Windows makes links for administrators only";
+#endif
+    StorageFolder folder;
+    make_found(Found::link_inside_data,
+               R"({"base_year": 2020, "actual_device_ids": {"COM3": 13}})");
+    AppState state;
+    ConfigFile config(state, time, time);
+    EXPECT_EQ(printed([&] { config.load_config(); }), "");
+    EXPECT_EQ(state.current_time_base().base_year, 2020);
+    EXPECT_EQ(state.learned_id(QStringLiteral("COM3")), 13);
+    EXPECT_TRUE(config.take_notices().isEmpty());
+}
+
+// Started again and again on the same damaged file, the program keeps one copy of it.
+TEST(ConfigFile, TheSameDamagedFileIsKeptOnceOverRepeatedStarts) {
+    StorageFolder folder;
+    StorageFolder::write(config_path, "{ damaged");
+    QStringList notices;
+    for (int start = 0; start < 3; ++start) {
         AppState state;
         ConfigFile config(state, time, time);
         printed([&] { config.load_config(); });
-
-        const std::string out = printed([&] {
-            EXPECT_TRUE(config.save_config());
-            EXPECT_TRUE(config.save_config());  // kept once, not at every save
-        });
-        EXPECT_EQ(out.rfind(c.console_line, 0), 0u) << out;
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-
-        const QStringList files = StorageFolder::data_files();
-        ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
-        EXPECT_EQ(files[0], QStringLiteral("config.json"));
-        EXPECT_TRUE(files[1].startsWith(QString::fromUtf8(c.kept_prefix)));
-        EXPECT_TRUE(files[1].endsWith(QStringLiteral(".json")));
-        EXPECT_EQ(StorageFolder::read(QStringLiteral("data/") + files[1]), c.file);
-        EXPECT_EQ(ordered_json::parse(StorageFolder::read(config_path).toStdString())
-                      .at("actual_device_ids"),
-                  c.saved_ids);
+        notices << config.take_notices();
     }
+    ASSERT_EQ(StorageFolder::data_files().size(), 2)
+        << StorageFolder::data_files().join(' ').toStdString();
+    ASSERT_EQ(notices.size(), 3);
+    EXPECT_EQ(notices[1], notices[0]);
+    EXPECT_EQ(notices[2], notices[0]);
+}
+
+// A configuration of 100,000 learned ports loads whole (the time it takes is measured in
+// bench/); each entry keeps its place and a port named twice keeps its first place with the
+// later value.
+TEST(ConfigFile, ManyLearnedPortsLoadInTheirOrder) {
+    StorageFolder folder;
+    QByteArray text = R"({"actual_device_ids": {)";
+    constexpr int ports = 100'000;
+    for (int i = 0; i < ports; ++i)
+        text += "\"P" + QByteArray::number(i) + "\": " + QByteArray::number(i % 15 + 1) + ", ";
+    text += R"("P0": 7}, "base_year": 2026})";
+    StorageFolder::write(config_path, text);
+    AppState state;
+    ConfigFile config(state, time, time);
+    EXPECT_EQ(printed([&] { config.load_config(); }), "");
+    const SharedState shared = shared_snapshot(state);
+    ASSERT_EQ(shared.actual_device_ids.size(), static_cast<std::size_t>(ports));
+    EXPECT_EQ(shared.actual_device_ids.begin()->first, QStringLiteral("P0"));
+    EXPECT_EQ(shared.actual_device_ids.begin()->second, 7);
+    EXPECT_EQ((shared.actual_device_ids.end() - 1)->first, QStringLiteral("P99999"));
+    EXPECT_EQ(state.learned_id(QStringLiteral("P54321")), 54321 % 15 + 1);
+    EXPECT_EQ(shared.config.json().at("actual_device_ids").size(), static_cast<std::size_t>(ports));
+    EXPECT_EQ(shared.config.json().begin().key(), "actual_device_ids");
+}
+
+// A file lacking both keys the program always writes gets them back at its end, the
+// learned IDs before the base year, as a new file has them.
+TEST(ConfigFile, AFileLackingBothKeysGetsThemBackInTheirOrder) {
+    StorageFolder folder;
+    StorageFolder::write(config_path, R"({"baud_rate": 19200})");
+    AppState state;
+    ConfigFile config(state, time, time);
+    config.load_config();
+    EXPECT_TRUE(config.save_config());
+    EXPECT_EQ(StorageFolder::read_text(config_path),
+              "{\n    \"baud_rate\": 19200,\n    \"actual_device_ids\": {},\n"
+              "    \"base_year\": 2025\n}");
+}
+
+#ifndef Q_OS_WIN
+// The owner's, group's and others' permissions (Qt also reports this user's).
+int owner_group_other(QFile::Permissions permissions) {
+    return permissions.toInt() & 0x7077;
+}
+#endif
+
+// A save keeps the permissions the operator gave the file; what replaces something that
+// is no plain file (a pipe made writable by all) is an ordinary rw-r--r-- file.
+TEST(ConfigFile, ASaveKeepsTheFilesPermissions) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows files have no such permissions";
+#else
+    using P = QFile::Permission;
+    const QFile::Permissions private_file = P::ReadOwner | P::WriteOwner;
+    const QFile::Permissions group_read = P::ReadOwner | P::WriteOwner | P::ReadGroup;
+    const QFile::Permissions usual = group_read | P::ReadOther;
+    for (const QFile::Permissions before : {private_file, group_read}) {
+        StorageFolder folder;
+        AppState state;
+        ConfigFile config(state, time, time);
+        config.load_config();
+        ASSERT_TRUE(QFile::setPermissions(config_path, before));
+        state.shared.write(
+            [&](SharedState& s) { s.actual_device_ids.set(QStringLiteral("COM3"), 13); });
+        EXPECT_TRUE(config.save_config());
+        EXPECT_EQ(owner_group_other(QFileInfo(config_path).permissions()),
+                  owner_group_other(before));
+        EXPECT_NE(StorageFolder::read_text(config_path).indexOf("\"COM3\": 13"), -1);
+    }
+#ifdef Q_OS_LINUX
+    StorageFolder folder;
+    ASSERT_EQ(::mkfifo("data/config.json", 0666), 0);
+    ASSERT_EQ(::chmod("data/config.json", 0666), 0);  // past the umask
+    testing::VirtualTime sleeper;
+    EXPECT_EQ(write_file_atomically(config_path, "{}", sleeper), std::nullopt);
+    EXPECT_TRUE(QFileInfo(config_path).isFile());
+    EXPECT_EQ(owner_group_other(QFileInfo(config_path).permissions()), owner_group_other(usual));
+#endif
+#endif
 }
 
 TEST(ConfigFile, AnUnreadableFileThatCannotBeKeptIsNotOverwritten) {

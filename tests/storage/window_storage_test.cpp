@@ -6,11 +6,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "app/vedrikon_real_time.h"
 #include "storage/storage_folder.h"
 #include "support/fixed_clock_state.h"
+#include "support/recording_ui.h"
 #include "support/scripted_serial.h"
+#include "support/unprivileged.h"
 #include "support/virtual_time.h"
 
 namespace vedrikon {
@@ -56,6 +59,119 @@ TEST(WindowStorage, AFirstStartInAnEmptyFolderCreatesBothFilesAndFillsTheStatist
         << log.toStdString();
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("status_label"))->text(),
               "Статус: Актуализация на базата данни...");
+}
+
+// The results log as the operator reads it, one line each, without the time stamps.
+QStringList window_log_lines(const VedrikonRealTime& window) {
+    QStringList lines;
+    const QString text =
+        window.findChild<QPlainTextEdit*>(QStringLiteral("results_text"))->toPlainText();
+    static const QRegularExpression stamp(QStringLiteral(R"(^\[\d\d:\d\d:\d\d\] )"));
+    for (QString line : text.split(QLatin1Char('\n'))) lines << line.remove(stamp);
+    return lines;
+}
+
+QStringList start_window_log(const QByteArray* config) {
+    testing::StorageFolder folder;
+    if (config) testing::StorageFolder::write(QStringLiteral("data/config.json"), *config);
+    testing::ScriptedSerial serial;
+    testing::VirtualTime time;
+    testing::FixedClockState clock_state;
+    ::testing::internal::CaptureStdout();
+    VedrikonRealTime window(serial, time, clock_state);
+    QCoreApplication::processEvents();
+    ::testing::internal::GetCapturedStdout();
+    return window_log_lines(window);
+}
+
+// What the console says of the configuration at start is said in the window too, for the
+// operator who has no console: after the start-up lines, the first scan's line still first.
+TEST(WindowStorage, AConfigurationThatCouldNotBeUsedIsSaidInTheWindowWithWhereItIsKept) {
+    const QStringList clean = start_window_log(nullptr);
+    ASSERT_FALSE(clean.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* line_start;
+        const char* line_holds;
+    } cases[] = {
+        {"one stray byte", "{\"base_year\": 2024}x",
+         "⚠️ Конфигурацията не можа да бъде прочетена: ",
+         " Копие: data/config_unreadable_"},
+        {"base_year as text", R"({"base_year": "2024"})",
+         "⚠️ Конфигурацията не можа да бъде прочетена: base_year",
+         "програмата работи с настройките по подразбиране. Копие: data/config_unreadable_"},
+        {"skipped IDs", R"({"actual_device_ids": {"COM3": 13, "COM4": "4"}})",
+         "⚠️ Пропуснати записи в конфигурацията (не са цели числа): \"COM4\": \"4\". ",
+         " Копие: data/config_skipped_entries_"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = start_window_log(&c.file);
+        EXPECT_EQ(lines.first(), clean.first());
+        // Everything the clean start shows, in its order, then the line.
+        ASSERT_GT(lines.size(), clean.size() - 1);
+        EXPECT_EQ(lines.mid(0, clean.size() - 1), clean.mid(0, clean.size() - 1));
+        const QString& said = lines[clean.size() - 1];
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.line_start))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.line_holds))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral(".json"))) << said.toStdString();
+    }
+}
+
+// A folder in the file's place can be neither read nor kept nor saved over: the window says
+// so at start, and each change that cannot be written says it among its own lines.
+TEST(WindowStorage, AConfigurationThatCannotBeSavedIsSaidInTheWindow) {
+    testing::StorageFolder folder;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("data/config.json/in_the_way")));
+    testing::ScriptedSerial serial;
+    testing::VirtualTime time;
+    testing::FixedClockState clock_state;
+    ::testing::internal::CaptureStdout();
+    VedrikonRealTime window(serial, time, clock_state);
+    QCoreApplication::processEvents();
+    ::testing::internal::GetCapturedStdout();
+    const QStringList lines = window_log_lines(window);
+    const QStringList said = lines.filter(QStringLiteral("⚠️ Конфигурацията"));
+    ASSERT_EQ(said.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral(
+        "⚠️ Конфигурацията не можа да бъде прочетена: data/config.json не е "
+        "обикновен файл (папка)")))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("; файлът няма да бъде презаписан.")))
+        << said[0].toStdString();
+}
+
+// No configuration yet, and none can be written (the data folder read-only): the window says
+// that nothing learned will be kept.
+TEST(WindowStorage, AFirstConfigurationThatCannotBeWrittenIsSaidInTheWindow) {
+    const testing::Unprivileged unprivileged;
+    if (!testing::Unprivileged::permissions_bind())
+        GTEST_SKIP() << "this user writes into read-only folders";
+    testing::StorageFolder folder;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("logs")));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("exports")));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("instructions")));
+    QFile::setPermissions(QStringLiteral("data"), QFile::ReadOwner | QFile::ExeOwner);
+    testing::ScriptedSerial serial;
+    testing::VirtualTime time;
+    testing::FixedClockState clock_state;
+    testing::RecordingUi prompts;  // the database's error box
+    ::testing::internal::CaptureStdout();
+    QStringList lines;
+    {
+        VedrikonRealTime window(serial, time, clock_state, &prompts);
+        QCoreApplication::processEvents();
+        lines = window_log_lines(window);
+    }
+    ::testing::internal::GetCapturedStdout();
+    QFile::setPermissions(QStringLiteral("data"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList said = lines.filter(QStringLiteral("⚠️ Конфигурацията"));
+    ASSERT_EQ(said.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral(
+        "⚠️ Конфигурацията не можа да бъде записана в data/config.json: ")))
+        << said[0].toStdString();
 }
 
 // A stored rate no adapter offers is said in the results log at start, after the

@@ -219,5 +219,48 @@ TEST_F(AssignmentsTest, ClearingAsksFirst) {
     EXPECT_EQ(ui.last_status()->color, QStringLiteral("orange"));
 }
 
+// Clearing writes both halves of the map to the file: the assignments and the port mapping
+// derived from them. A mapping left in the file would name stations for ports at the next
+// start that the operator has just cleared.
+TEST_F(AssignmentsTest, ClearingEmptiesBothTheAssignmentsAndThePortMappingInTheFile) {
+    const auto saved = [] {
+        QFile file(QStringLiteral("data/config.json"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return ordered_json::parse(file.readAll().toStdString());
+    };
+    add_station("COM3", silent_station());
+    add_station("COM4", silent_station());
+    set_manual_assignment(ctx, "13", "COM3");
+    set_manual_assignment(ctx, "1", "COM4");
+    ASSERT_EQ(saved()["port_device_mapping"], (ordered_json{{"COM3", 13}, {"COM4", 1}}));
+
+    ui.answer(true);
+    clear_all_assignments(ctx);
+    EXPECT_EQ(saved()["device_assignments"], ordered_json::object());
+    EXPECT_EQ(saved()["port_device_mapping"], ordered_json::object());
+}
+
+// A change of the map that cannot be written says so among its own lines: it holds until the
+// program closes, not at the next start.
+TEST_F(AssignmentsTest, AMapThatCannotBeSavedIsSaidInTheLog) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("data/config.json/in_the_way")));
+    add_station("COM3", silent_station());
+    set_manual_assignment(ctx, "13", "COM3");
+    ui.answer(true);
+    clear_all_assignments(ctx);
+    const QString failure = QStringLiteral(
+        "⚠️ Конфигурацията не можа да бъде записана в "
+        "data/config.json: ");
+    ASSERT_EQ(ui.log.size(), 4) << ui.log.join('\n').toStdString();
+    EXPECT_TRUE(ui.log[0].startsWith(QStringLiteral("✅ Ръчно зададено: ")));
+    EXPECT_TRUE(ui.log[1].startsWith(failure)) << ui.log[1].toStdString();
+    EXPECT_TRUE(
+        ui.log[1].endsWith(QStringLiteral("; промените важат само до затварянето на "
+                                          "програмата.")));
+    EXPECT_EQ(ui.log[2],
+              QStringLiteral("🗑️ Всички назначения са изчистени"));
+    EXPECT_TRUE(ui.log[3].startsWith(failure)) << ui.log[3].toStdString();
+}
+
 }  // namespace
 }  // namespace vedrikon::testing

@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "app/vedrikon_real_time.h"
 #include "workflow_fixture.h"
@@ -10,12 +13,11 @@
 namespace vedrikon::testing {
 namespace {
 
-using WindowCloseTest = WorkflowTest;
-
 // The operator closes the window while sync all waits inside its first exchange: the
 // event loop ends, the worker unwinds from its wait without writing to the station, the
 // port is released, and the process ends normally.
-void close_during_first_wait_and_exit() {
+void close_during_first_wait_and_exit(const QString& folder) {
+    if (!QDir::setCurrent(folder)) std::exit(4);
     ScriptedSerial serial;
     serial.add_port(port_info("COM3"), confirming_station());
     serial.add_port(port_info("COM4"), confirming_station());
@@ -51,9 +53,22 @@ void close_during_first_wait_and_exit() {
     std::exit(clean ? status : 3);
 }
 
-TEST_F(WindowCloseTest, ClosingDuringARunEndsTheProcessAtOnceAndCleanly) {
+// The process the death test starts runs this test again from its start and ends inside
+// EXPECT_EXIT without unwinding, so it must own nothing to clean up: the folder it works in
+// is made and removed here, in the test's own process, and handed to it by name.
+TEST(WindowCloseTest, ClosingDuringARunEndsTheProcessAtOnceAndCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(close_during_first_wait_and_exit(), ::testing::ExitedWithCode(0), "");
+    const char* const handed = "VEDRIKON_CLOSE_TEST_FOLDER";
+    std::optional<QTemporaryDir> own;
+    QString folder = qEnvironmentVariable(handed);
+    if (folder.isEmpty()) {
+        own.emplace();
+        ASSERT_TRUE(own->isValid());
+        folder = own->path();
+        qputenv(handed, folder.toLocal8Bit());
+    }
+    EXPECT_EXIT(close_during_first_wait_and_exit(folder), ::testing::ExitedWithCode(0), "");
+    if (own) qunsetenv(handed);
 }
 
 }  // namespace

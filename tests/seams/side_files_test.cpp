@@ -1,6 +1,6 @@
 // What a save of the configuration cut short (the program killed between writing its side
 // file and the rename) leaves beside the file, and its removal at the next start.
-#include "storage/side_file_cleanup.h"
+#include "seams/side_files.h"
 
 #include <gtest/gtest.h>
 
