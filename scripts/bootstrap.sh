@@ -8,6 +8,8 @@
 #                          (QT_MINGW_ARCHIVE: where it is; QT_MINGW: where it goes)
 #   bootstrap.sh wine10    the Windows cross build, and a Debian 13 root with wine 10 for
 #                          running the Windows programs (WINE10_ROOT: where it goes)
+#   bootstrap.sh debian13  a fresh Debian 13 root with git and make only, which
+#                          `make debian13-test` copies for each run (DEBIAN13_ROOT: where)
 set -euo pipefail
 target=${1:-linux}
 
@@ -28,8 +30,12 @@ if [ "$target" = windows ] || [ "$target" = wine10 ]; then
     wine wine64 nsis zip unzip zstd
   )
 fi
-if [ "$target" = wine10 ]; then
+if [ "$target" = wine10 ] || [ "$target" = debian13 ]; then
   packages+=(mmdebstrap)
+fi
+if [ "$target" = debian13 ]; then
+  # The Linux build is not needed on the machine itself: only the root and its tools.
+  packages=(mmdebstrap git)
 fi
 
 # Qt 6.4.2 for Windows, cross-built from Debian's own sources by the script beside the
@@ -62,31 +68,44 @@ unpack_qt_for_windows() {
   zstd -dc "$archive" | tar -C "$(dirname "$prefix")" -xf -
 }
 
-# Debian 13's wine 10 (its comm-event waits reach Qt Serial Port's completion port, as on
-# Windows; Debian 12's wine 8 never posts them), in a root of its own built once with
-# mmdebstrap from the Debian archive this machine's apt already uses, and reused while its
-# package list stays the same. Built beside its final place and renamed, so a build that
-# dies half-way is never taken for a root.
-wine10_root_packages=(wine wine64 gcc libc6-dev cmake fonts-dejavu-core procps)
-build_wine10_root() {
-  [ "$target" = wine10 ] || return 0
-  local root=${WINE10_ROOT:-/var/lib/vedrikon/wine10-root} stamp wanted mirror
+# A Debian 13 root built once with mmdebstrap from the Debian archive this machine's apt
+# already uses, and reused while its package list stays the same. Built beside its final
+# place and renamed, so a build that dies half-way is never taken for a root.
+#   build_root ROOT VARIANT PACKAGE...
+build_root() {
+  local root=$1 variant=$2 stamp wanted mirror include
+  shift 2
   stamp="$root/.vedrikon-packages"
-  wanted="trixie ${wine10_root_packages[*]}"
+  wanted="trixie $*"
+  [ "$variant" = apt ] || wanted="trixie $variant $*"
   [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "bootstrap: run as root to build the wine 10 root in $root" >&2
+    echo "bootstrap: run as root to build the Debian 13 root in $root" >&2
     exit 1
   fi
   mirror=$(debian_mirror)
-  echo "bootstrap: building the wine 10 root (Debian 13 from $mirror) in $root"
+  echo "bootstrap: building a Debian 13 root (from $mirror) in $root"
   rm -rf "$root.partial" "$root"
   mkdir -p "$(dirname "$root")"
-  local include
-  include=$(IFS=,; echo "${wine10_root_packages[*]}")
-  mmdebstrap --quiet --variant=apt --include="$include" trixie "$root.partial" "$mirror" >/dev/null
+  include=$(IFS=,; echo "$*")
+  mmdebstrap --quiet --variant="$variant" --include="$include" trixie "$root.partial" "$mirror" >/dev/null
   echo "$wanted" >"$root.partial/.vedrikon-packages"
   mv "$root.partial" "$root"
+}
+
+# Debian 13's wine 10 (its comm-event waits reach Qt Serial Port's completion port, as on
+# Windows; Debian 12's wine 8 never posts them).
+wine10_root_packages=(wine wine64 gcc libc6-dev cmake fonts-dejavu-core procps)
+build_wine10_root() {
+  [ "$target" = wine10 ] || return 0
+  build_root "${WINE10_ROOT:-/var/lib/vedrikon/wine10-root}" apt "${wine10_root_packages[@]}"
+}
+
+# What a newcomer starts from: Debian 13's required packages (the minbase variant, as a
+# container image has them) and git and make; `make test` inside installs the rest.
+build_debian13_root() {
+  [ "$target" = debian13 ] || return 0
+  build_root "${DEBIAN13_ROOT:-/var/lib/vedrikon/debian13-root}" minbase git make
 }
 
 # The first Debian archive of this machine's apt sources (deb822 or one-line form).
@@ -108,6 +127,7 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   unpack_qt_for_windows
   build_wine10_root
+  build_debian13_root
   exit 0
 fi
 
@@ -123,3 +143,4 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 unpack_qt_for_windows
 build_wine10_root
+build_debian13_root
