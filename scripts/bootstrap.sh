@@ -22,7 +22,7 @@ packages=(
   poppler-utils xvfb xauth socat imagemagick xdotool
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   python3-reportlab
-  lintian desktop-file-utils appstream clang-format
+  lintian desktop-file-utils appstream clang-format-19
 )
 if [ "$target" = windows ] || [ "$target" = wine10 ]; then
   packages+=(
