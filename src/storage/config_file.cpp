@@ -62,12 +62,10 @@ TimeBase time_base_from(const ordered_json& value, const Clock& clock) {
 OrderedMap<QString, int> learned_ids_from(const ordered_json& value, bool& skipped) {
     OrderedMap<QString, int> ids;
     if (!value.is_object()) {
-        console_out(
-            QStringLiteral(
-                "⚠️ actual_device_ids в конфигурацията не е речник и "
-                "е "
-                "пропуснат: ") +
-            json_text(value));
+        console_out(QStringLiteral("⚠️ actual_device_ids в конфигурацията не е речник и "
+                                   "е "
+                                   "пропуснат: ") +
+                    json_text(value));
         skipped = true;
         return ids;
     }
@@ -75,9 +73,8 @@ OrderedMap<QString, int> learned_ids_from(const ordered_json& value, bool& skipp
         if (const std::optional<int> number = whole_int(id)) {
             ids.set(QString::fromStdString(port), *number);
         } else {
-            console_out(QStringLiteral(
-                            "⚠️ Пропуснат запис в actual_device_ids: \"%1\": %2 "
-                            "(не е цяло число)")
+            console_out(QStringLiteral("⚠️ Пропуснат запис в actual_device_ids: \"%1\": %2 "
+                                       "(не е цяло число)")
                             .arg(QString::fromStdString(port), json_text(id)));
             skipped = true;
         }
@@ -98,11 +95,9 @@ QByteArray read_whole_file(const QString& path) {
 void ConfigFile::remove_interrupted_saves() {
     const QStringList failures = remove_abandoned_side_files(path_, clock_.now());
     if (!failures.isEmpty())
-        console_out(
-            QStringLiteral(
-                "⚠️ Остатък от прекъснат запис на конфигурацията не може да "
-                "бъде изтрит: ") +
-            failures.join(QStringLiteral(", ")));
+        console_out(QStringLiteral("⚠️ Остатък от прекъснат запис на конфигурацията не може да "
+                                   "бъде изтрит: ") +
+                    failures.join(QStringLiteral(", ")));
 }
 
 void ConfigFile::load_config() {
@@ -116,7 +111,8 @@ void ConfigFile::load_config() {
         // The reader checks the UTF-8 as it goes: invalid bytes fail the load.
         apply_loaded(ordered_json::parse(bytes.begin(), bytes.end()));
     } catch (const std::exception& error) {
-        console_out(QStringLiteral("❌ Грешка при зареждане на конфигурация: ") + message_of(error));
+        console_out(QStringLiteral("❌ Грешка при зареждане на конфигурация: ") +
+                    message_of(error));
         state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
         keep_before_save_ = KeepReason::unreadable;
     }
@@ -155,7 +151,8 @@ bool ConfigFile::save_config() {
                 s.config.json().dump(4, ' ', false, ordered_json::error_handler_t::replace));
         });
     } catch (const std::exception& error) {
-        console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") + message_of(error));
+        console_out(QStringLiteral("❌ Грешка при запазване на конфигурация: ") +
+                    message_of(error));
         return false;
     }
 

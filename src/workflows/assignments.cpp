@@ -30,8 +30,7 @@ void save_and_refresh(const AppContext& ctx) {
 
 QString assignments_display_text(const AppState& state) {
     const auto assignments = assignments_snapshot(state);
-    if (assignments.empty())
-        return QStringLiteral("⚠️ Няма зададени назначения");
+    if (assignments.empty()) return QStringLiteral("⚠️ Няма зададени назначения");
     QString text;
     for (const int device_id : all_devices) {
         const auto port = assigned_port(state, device_id);
@@ -94,9 +93,7 @@ void distribute_devices(const AppContext& ctx) {
                                                 .arg(actual_id));
                 } else {
                     ctx.reporter.add_result(
-                        QStringLiteral("   ⚠️ Непознат ID %1 на порт %2")
-                            .arg(actual_id)
-                            .arg(port));
+                        QStringLiteral("   ⚠️ Непознат ID %1 на порт %2").arg(actual_id).arg(port));
                 }
             }
             state.shared.write([&](SharedState& s) { s.device_assignments = assignments; });
@@ -105,9 +102,9 @@ void distribute_devices(const AppContext& ctx) {
                     .arg(assignments.size()));
         } else {
             ctx.reporter.add_result(QString());
-            ctx.reporter.add_result(QStringLiteral(
-                "⚠️ Няма открити реални ID-та. Моля, първо използвайте 'Автоматично "
-                "разпознаване'!"));
+            ctx.reporter.add_result(
+                QStringLiteral("⚠️ Няма открити реални ID-та. Моля, първо използвайте 'Автоматично "
+                               "разпознаване'!"));
         }
         save_and_refresh(ctx);
         ctx.reporter.set_status(
@@ -199,8 +196,7 @@ void clear_all_assignments(const AppContext& ctx) {
     ctx.state.shared.write([](SharedState& s) { s.device_assignments.clear(); });
     ctx.config_file.save_device_assignments();
     ctx.config_file.save_port_mapping();
-    ctx.reporter.add_result(
-        QStringLiteral("🗑️ Всички назначения са изчистени"));
+    ctx.reporter.add_result(QStringLiteral("🗑️ Всички назначения са изчистени"));
     update_assignments_display(ctx);
     refresh_statistics(ctx.database, ctx.view);
     ctx.reporter.set_status(QStringLiteral("Назначенията са изчистени"), StatusColor::orange);
