@@ -21,6 +21,7 @@
 #include "control/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/roster.h"
+#include "seams/text_locale.h"
 #include "sim/demo_course.h"
 #include "sim/simulated_station.h"
 #include "storage/config_file.h"
@@ -81,6 +82,7 @@ double median(std::vector<double> values) {
 }  // namespace vedrikon::bench
 
 int main(int argc, char** argv) {
+    vedrikon::choose_utf8_locale();
     using namespace vedrikon;
     using namespace vedrikon::bench;
     QCoreApplication app(argc, argv);
