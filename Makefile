@@ -4,7 +4,8 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all bootstrap configure build test test-unit run demo bench sanitize package clean \
-        windows windows-test windows-package windows-bench windows-serial-test
+        windows windows-test windows-package windows-bench windows-serial-test \
+        debian12-test debian13-test
 
 all: build
 
@@ -94,6 +95,16 @@ windows-package: windows
 windows-bench: windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vedrikon_bench_wake
 	@bash -c 'source scripts/wine_prefix.sh && wine $(WINDOWS_BUILD)/bench/vedrikon_bench_wake.exe'
+
+# The quick start as a newcomer meets it: a clean clone of the last commit, alone in a fresh
+# Debian 13 (or 12) system that has only git and make, and `make test` there (its bootstrap
+# installs the rest), as root in an empty environment. The system is built once with
+# mmdebstrap (/var/lib/vedrikon/debian13-root) and never changed: each run works in a
+# throwaway layer over it. FRESH_MAKE: the make arguments (default: test).
+FRESH_MAKE ?= test
+debian12-test debian13-test: debian%-test:
+	@bash scripts/bootstrap.sh debian$*
+	@bash scripts/fresh_debian_test.sh $* $(FRESH_MAKE)
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD)

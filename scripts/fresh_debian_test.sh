@@ -1,41 +1,48 @@
 #!/usr/bin/env bash
-# A newcomer on Debian 13: a clean clone of this checkout's last commit, alone in a fresh
-# Debian 13 system (the root `scripts/bootstrap.sh debian13` builds: the required
-# packages, git, make), and the quick start's `make` there, as root in an empty
-# environment (no locale, no display), as on a machine just installed:
-#   scripts/debian13_test.sh [MAKE ARGUMENT...]     (default: test)
+# A newcomer on Debian 12 or 13: a clean clone of this checkout's last commit, alone in a
+# fresh system of that release (the root `scripts/bootstrap.sh debian12|debian13` builds:
+# the required packages, git, make), and the quick start's `make` there, as root in an
+# empty environment (no locale, no display), as on a machine just installed:
+#   scripts/fresh_debian_test.sh 12|13 [MAKE ARGUMENT...]     (default: test)
 # The root itself is never changed: each run writes into a throwaway layer over it
 # (overlayfs), removed at the end, so every run starts from the same fresh system and
 # installs what the bootstrap installs. Only the network (for the Debian archive) and the
 # clock are the machine's; the root has its own /dev, /tmp and pseudo-terminals.
-#   DEBIAN13_ROOT  the root (default /var/lib/vedrikon/debian13-root)
+#   DEBIAN12_ROOT, DEBIAN13_ROOT  the roots (default /var/lib/vedrikon/debian12-root, ...)
 #
 # Every mount is made in a mount namespace of the run's own, gone when its last process
 # ends, however it ends.
 set -euo pipefail
-root=${DEBIAN13_ROOT:-/var/lib/vedrikon/debian13-root}
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 if [ "${1:-}" != --inside-namespace ]; then
+    release=${1:-}
+    case $release in
+        12) root=${DEBIAN12_ROOT:-/var/lib/vedrikon/debian12-root} ;;
+        13) root=${DEBIAN13_ROOT:-/var/lib/vedrikon/debian13-root} ;;
+        *) echo "usage: $0 12|13 [MAKE ARGUMENT...]" >&2; exit 2 ;;
+    esac
+    shift
     if [ ! -f "$root/.vedrikon-packages" ]; then
-        echo "debian13: no Debian 13 root in $root; run: bash scripts/bootstrap.sh debian13" >&2
+        echo "debian$release: no root in $root; run: bash scripts/bootstrap.sh debian$release" >&2
         exit 1
     fi
     [ $# -gt 0 ] || set -- test
-    run=$(mktemp -d /var/tmp/vedrikon-debian13.XXXXXX)
+    run=$(mktemp -d "/var/tmp/vedrikon-debian$release.XXXXXX")
     trap 'rm -rf "$run"' EXIT
     mkdir -p "$run/upper" "$run/work" "$run/system"
     # The clone the newcomer makes, with nothing beside it; git refuses a checkout owned by
     # another user, which the root's git would not be asked about.
     git clone --quiet --no-local "$repo" "$run/upper/root/vedrikon"
-    echo "debian13: $(git -C "$repo" log -1 --format='%h %s') in a fresh Debian 13; make $*"
+    echo "debian$release: $(git -C "$repo" log -1 --format='%h %s') in a fresh Debian $release; make $*"
     status=0
-    unshare --mount --propagation private -- bash "${BASH_SOURCE[0]}" --inside-namespace "$run" "$@" ||
-        status=$?
+    unshare --mount --propagation private -- \
+        bash "${BASH_SOURCE[0]}" --inside-namespace "$root" "$run" "$@" || status=$?
     exit "$status"
 fi
-run=$2
-shift 2
+root=$2
+run=$3
+shift 3
 system=$run/system
 
 mount -t overlay overlay -o "lowerdir=$root,upperdir=$run/upper,workdir=$run/work" "$system"
@@ -59,4 +66,4 @@ if [ -e /etc/resolv.conf ]; then
 fi
 
 exec chroot "$system" /usr/bin/env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
-    /bin/bash -c 'cd /root/vedrikon && exec make "$@"' debian13 "$@"
+    /bin/bash -c 'cd /root/vedrikon && exec make "$@"' fresh-debian "$@"
