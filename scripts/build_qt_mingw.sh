@@ -193,6 +193,8 @@ build_sqlite() {
             -Wl,--out-implib,libsqlite3.dll.a)
     install -d "$prefix/bin" "$prefix/lib/pkgconfig" "$prefix/include"
     install -m 644 "$build/sqlite3.h" "$prefix/include/"
+    # The header of SQLite's loadable extensions, as Debian's libsqlite3-dev has it.
+    install -m 644 "$(source_folder sqlite3 "$sqlite_version")/src/sqlite3ext.h" "$prefix/include/"
     install -m 755 "$build/sqlite3.dll" "$prefix/bin/"
     install -m 644 "$build/libsqlite3.dll.a" "$prefix/lib/"
     version=$(sed -nE 's/^#define SQLITE_VERSION +"(.*)"/\1/p' "$build/sqlite3.h")
