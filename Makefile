@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all bootstrap configure build test test-unit run demo bench sanitize package clean \
         windows windows-test windows-package windows-bench windows-serial-test \
-        debian12-test debian13-test
+        windows-qt-check debian12-test debian13-test
 
 all: build
 
@@ -89,6 +89,15 @@ windows-serial-test: windows
 # vedrikon-<version>-setup.exe (NSIS), each checked by installing and starting it under wine.
 windows-package: windows
 	@bash packaging/windows/make_package.sh $(WINDOWS_BUILD) $(QT_MINGW)
+
+# That the archive of Qt for Windows is only a cache: Qt built from Debian's sources into
+# $(QT_MINGW_FRESH) (once; about 17 minutes on six free cores), compared with $(QT_MINGW)
+# file by file, and the program built, packaged and tested against it, compared with the
+# build against $(QT_MINGW) (scripts/windows_qt_check.sh).
+QT_MINGW_FRESH ?= /opt/qt6-mingw-fresh
+windows-qt-check: windows
+	@bash scripts/windows_qt_check.sh $(QT_MINGW) $(QT_MINGW_FRESH) $(WINDOWS_BUILD) \
+	  $(WINDOWS_BUILD)-fresh
 
 # How late the Windows build's waits end, under wine (whose timers are Linux's, not
 # Windows'): figures in JSON on standard output.
