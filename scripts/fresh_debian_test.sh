@@ -59,6 +59,10 @@ ln -s pts/ptmx "$system/dev/ptmx"
 ln -s /proc/self/fd "$system/dev/fd"
 mount -t tmpfs -o mode=1777 tmpfs "$system/dev/shm"
 mount -t tmpfs -o mode=1777 tmpfs "$system/tmp"
+# dpkg without a sync after each file, as in Debian's own container images: a throwaway
+# system needs no guard against a power cut, and the install takes a fraction of the time.
+mkdir -p "$system/etc/dpkg/dpkg.cfg.d"
+echo force-unsafe-io >"$system/etc/dpkg/dpkg.cfg.d/throwaway-unsafe-io"
 # The machine's name server, for the Debian archive.
 if [ -e /etc/resolv.conf ]; then
     rm -f "$system/etc/resolv.conf"
