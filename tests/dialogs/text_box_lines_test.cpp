@@ -26,8 +26,9 @@ namespace {
 // fonts are installed: its glyphs reach past its line spacing).
 TEST(TextBoxLines, TheLinesFitWholeWhateverTheFont) {
     QStringList families{"Courier", "Arial", "DejaVu Sans Mono", "Noto Color Emoji"};
-    for (const char* family : {"Nimbus Mono PS", "Symbola"}) {
-        if (QFontDatabase::hasFamily(family)) families << family;
+    for (const QString& family : QFontDatabase::families()) {
+        // Each foundry's: the Type 1 and the OpenType Nimbus Mono PS differ in their metrics.
+        if (family.startsWith("Nimbus Mono PS") || family == "Symbola") families << family;
     }
     const QString samples[] = {QStringLiteral("COM%1 → Старт (13)"),
                                QStringLiteral("⚠️ Финал (15) → COM%1 (ID:15) ✓")};
