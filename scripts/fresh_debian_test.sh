@@ -31,8 +31,8 @@ if [ "${1:-}" != --inside-namespace ]; then
     run=$(mktemp -d "/var/tmp/vedrikon-debian$release.XXXXXX")
     trap 'rm -rf "$run"' EXIT
     mkdir -p "$run/upper" "$run/work" "$run/system"
-    # The clone the newcomer makes, with nothing beside it; git refuses a checkout owned by
-    # another user, which the root's git would not be asked about.
+    # The clone the newcomer makes, with nothing beside it, made from this side straight
+    # into the system's layer (the checkout itself is not seen inside).
     git clone --quiet --no-local "$repo" "$run/upper/root/vedrikon"
     echo "debian$release: $(git -C "$repo" log -1 --format='%h %s') in a fresh Debian $release; make $*"
     status=0
