@@ -41,9 +41,12 @@ exports() {
              on { print $NF }' | sort
 }
 defines() { "$triple-nm" -g --defined-only "$1" 2>/dev/null | awk 'NF == 3 { print $2, $3 }' | sort -u; }
-# The prefix's own path, the folders the build ran in, and "/./" in paths.
+# Left out: the prefix's own path; the folders the build ran in (its build folder, where
+# its sources were unpacked, the toolchain file it was configured with); and a folder
+# spelled "./x" or "x" in the prefix ("./doc", "${prefix}/./bin"), the same folder.
 normalised() {
-    sed -e "s|$2|PREFIX|g" -e 's|/\./|/|g' -e '/^QMAKE_PRL_BUILD_DIR = /d' \
+    sed -E -e "s|$2|PREFIX|g" -e 's|/\./|/|g' -e 's|"\./|"|g' \
+        -e 's|[^ "]*/src/(qt6-base-[^/]*)/|SOURCES/\1/|g' -e '/^QMAKE_PRL_BUILD_DIR = /d' \
         -e '/__qt_initially_configured_toolchain_file/d' "$1"
 }
 compared=0
