@@ -4,7 +4,8 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all bootstrap configure build test test-unit boards-test run demo bench sanitize fuzz package clean \
-        windows windows-test windows-package windows-bench windows-serial-test
+        windows windows-test windows-package windows-bench windows-serial-test \
+        windows-qt-check debian12-test debian13-test
 
 all: build
 
@@ -108,11 +109,30 @@ windows-serial-test: windows
 windows-package: windows
 	@bash packaging/windows/make_package.sh $(WINDOWS_BUILD) $(QT_MINGW)
 
+# That the archive of Qt for Windows is only a cache: Qt built from Debian's sources into
+# $(QT_MINGW_FRESH) (once; about 17 minutes on six free cores), compared with $(QT_MINGW)
+# file by file, and the program built, packaged and tested against it, compared with the
+# build against $(QT_MINGW) (scripts/windows_qt_check.sh).
+QT_MINGW_FRESH ?= /opt/qt6-mingw-fresh
+windows-qt-check: windows
+	@bash scripts/windows_qt_check.sh $(QT_MINGW) $(QT_MINGW_FRESH) $(WINDOWS_BUILD) \
+	  $(WINDOWS_BUILD)-fresh
+
 # How late the Windows build's waits end, under wine (whose timers are Linux's, not
 # Windows'): figures in JSON on standard output.
 windows-bench: windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vedrikon_bench_wake
 	@bash -c 'source scripts/wine_prefix.sh && wine $(WINDOWS_BUILD)/bench/vedrikon_bench_wake.exe'
+
+# The quick start as a newcomer meets it: a clean clone of the last commit, alone in a fresh
+# Debian 13 (or 12) system that has only git and make, and `make test` there (its bootstrap
+# installs the rest), as root in an empty environment. The system is built once with
+# mmdebstrap (/var/lib/vedrikon/debian13-root) and never changed: each run works in a
+# throwaway layer over it. FRESH_MAKE: the make arguments (default: test).
+FRESH_MAKE ?= test
+debian12-test debian13-test: debian%-test:
+	@bash scripts/bootstrap.sh debian$*
+	@bash scripts/fresh_debian_test.sh $* $(FRESH_MAKE)
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD)

@@ -17,6 +17,7 @@
 #include "seams/clock.h"
 #include "seams/operator_ui.h"
 #include "seams/process_memory.h"
+#include "seams/text_locale.h"
 
 namespace vedrikon::bench {
 namespace {
@@ -82,6 +83,7 @@ QString sample_log() {
 }  // namespace vedrikon::bench
 
 int main(int argc, char** argv) {
+    vedrikon::choose_utf8_locale();
     using namespace vedrikon;
     using namespace vedrikon::bench;
     keep_freed_memory_for_reuse();  // as the program does at start-up

@@ -24,6 +24,7 @@
 #include "control/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/roster.h"
+#include "seams/text_locale.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
 #include "workflows/bulk_update.h"
@@ -82,6 +83,7 @@ double median(std::vector<double> values) {
 }  // namespace vedrikon::bench
 
 int main(int argc, char** argv) {
+    vedrikon::choose_utf8_locale();
     using namespace vedrikon;
     using namespace vedrikon::bench;
     QCoreApplication app(argc, argv);

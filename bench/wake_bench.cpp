@@ -18,6 +18,7 @@
 #include "bench_output.h"
 #include "control/ui_sleeper.h"
 #include "seams/clock.h"
+#include "seams/text_locale.h"
 
 namespace vedrikon::bench {
 namespace {
@@ -120,6 +121,7 @@ QJsonObject measure_all() {
 }  // namespace vedrikon::bench
 
 int main(int argc, char** argv) {
+    vedrikon::choose_utf8_locale();
     using namespace vedrikon::bench;
     QCoreApplication app(argc, argv);
     QJsonObject figures;

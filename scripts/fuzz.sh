@@ -23,10 +23,10 @@ declare -A max_len=([station_reply]=4096 [config_loader]=65536 [device_database]
                     [markup]=8192)
 
 if [[ $steps == *build* ]]; then
-    command -v clang++-14 >/dev/null || { echo "fuzz: clang++-14 is missing (scripts/bootstrap.sh)" >&2; exit 1; }
+    command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (scripts/bootstrap.sh)" >&2; exit 1; }
     # -O1 and line tables, as the sanitizer builds; UBSan stops at its first report, so
     # libFuzzer sees it as a crash.
-    cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=undefined" \
         -DVEDRIKON_SANITIZE=fuzzer-no-link,address,undefined \

@@ -10,6 +10,7 @@
 #include "app/vedrikon_real_time.h"
 #include "seams/console.h"
 #include "seams/process_memory.h"
+#include "seams/text_locale.h"
 
 namespace vedrikon {
 
@@ -29,6 +30,7 @@ void prepare_application(QApplication& app) {
 }
 
 int run_application(int argc, char** argv, SerialFacility& serial) {
+    choose_utf8_locale();
     keep_freed_memory_for_reuse();
     prepare_platform();
     QApplication app(argc, argv);

@@ -49,8 +49,7 @@ QPushButton* LeftPanel::make_button(const QString& text, int width_chars,
 }
 
 QWidget* LeftPanel::create_info_section() {
-    auto* section = titled_section(QStringLiteral("ℹ️ ИНФОРМАЦИЯ"),
-                                   QStringLiteral("info_section"));
+    auto* section = titled_section(QStringLiteral("ℹ️ ИНФОРМАЦИЯ"), QStringLiteral("info_section"));
     auto* row = new QHBoxLayout(section);
     row->setContentsMargins(3, 3, 3, 3);
     row->addWidget(
@@ -70,7 +69,8 @@ QWidget* LeftPanel::create_ports_section() {
     buttons->setSpacing(1);
     buttons->addWidget(make_button(QStringLiteral("🔍 Сканирай"), 12, QStringLiteral("scan_ports"),
                                    [this] { controller_.scan_ports(); }));
-    buttons->addWidget(make_button(QStringLiteral("🔧 Поправи"), 11, QStringLiteral("fix_com_names"),
+    buttons->addWidget(make_button(QStringLiteral("🔧 Поправи"), 11,
+                                   QStringLiteral("fix_com_names"),
                                    [this] { controller_.fix_com_names(); }));
     buttons->addWidget(make_button(QStringLiteral("🔬 Диагностика"), 15,
                                    QStringLiteral("diagnose_ports"),
@@ -125,8 +125,7 @@ QWidget* LeftPanel::create_assignments_section() {
 }
 
 QWidget* LeftPanel::create_control_section() {
-    auto* section =
-        titled_section(QStringLiteral("🎛️ КОНТРОЛ"), QStringLiteral("control_section"));
+    auto* section = titled_section(QStringLiteral("🎛️ КОНТРОЛ"), QStringLiteral("control_section"));
     auto* layout = section_layout(section);
     struct ControlButton {
         const char* text;
@@ -159,8 +158,8 @@ QWidget* LeftPanel::create_control_section() {
 }
 
 QWidget* LeftPanel::create_manual_section() {
-    auto* section = titled_section(QStringLiteral("✏️ РЪЧНО ЗАДАВАНЕ"),
-                                   QStringLiteral("manual_section"));
+    auto* section =
+        titled_section(QStringLiteral("✏️ РЪЧНО ЗАДАВАНЕ"), QStringLiteral("manual_section"));
     auto* layout = section_layout(section);
 
     auto* first = new QHBoxLayout;
@@ -183,8 +182,8 @@ QWidget* LeftPanel::create_manual_section() {
     // The four buttons keep their own widths, in characters of their font, from the left.
     auto* second = new QHBoxLayout;
     second->setSpacing(1);
-    second->addWidget(
-        make_button(QStringLiteral("✅ Задай"), 10, QStringLiteral("set_manual_assignment"), [this] {
+    second->addWidget(make_button(
+        QStringLiteral("✅ Задай"), 10, QStringLiteral("set_manual_assignment"), [this] {
             controller_.set_manual_assignment(manual_device_combo->currentText(),
                                               manual_port_combo->currentText());
         }));
@@ -224,8 +223,8 @@ QWidget* LeftPanel::create_single_sync_section() {
     row->addStretch(1);
     layout->addLayout(row);
 
-    sync_button =
-        make_button(QStringLiteral("🔄 СИНХРОНИЗИРАЙ 🔄"), 20, QStringLiteral("sync_button"), [this] {
+    sync_button = make_button(
+        QStringLiteral("🔄 СИНХРОНИЗИРАЙ 🔄"), 20, QStringLiteral("sync_button"), [this] {
             controller_.sync_single_device(device_id_combo->currentText().toInt(),
                                            port_combo->currentText());
         });

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "control/controller.h"
+#include "dialogs/text_box_lines.h"
 
 namespace vedrikon {
 
@@ -59,8 +60,8 @@ QPlainTextEdit* small_text_box(const QString& object_name, const QString& access
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    const int line = box->fontMetrics().lineSpacing();
-    box->setFixedHeight(line * 2 + 10);
+    // Its lines: a mark, a station, an arrow, a port.
+    set_height_in_lines(box, 2, QStringLiteral("⚠️ Финал (15) → COM10 (ID:15)"));
     box->setMinimumWidth(char_width(box, 40));
     return box;
 }

@@ -137,9 +137,9 @@ void Controller::shut_down() {
     database_.close();
     shut_down_ = true;
     if (!workers_.shutdown(std::chrono::seconds(5))) {
-        console_err(QStringLiteral(
-            "⚠️ Фонова операция не приключи навреме; "
-            "изход."));
+        console_err(
+            QStringLiteral("⚠️ Фонова операция не приключи навреме; "
+                           "изход."));
         std::_Exit(0);
     }
 }

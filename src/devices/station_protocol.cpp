@@ -174,29 +174,23 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
     if (reply.contains(token_time_sync_ok)) {
         if (const auto reported = match_time_sync_ok(reply)) {
             result.device_info = QStringLiteral("Device ") + *reported;
-            result.lines
-                << (same_id(*reported, device_id)
-                        ? QStringLiteral("   ✅ Device ID съвпада: ") + *reported
-                        : QStringLiteral(
-                              "   ⚠️ Device ID НЕ съвпада: очаквано %1, "
-                              "получено %2")
-                              .arg(expected, *reported));
+            result.lines << (same_id(*reported, device_id)
+                                 ? QStringLiteral("   ✅ Device ID съвпада: ") + *reported
+                                 : QStringLiteral("   ⚠️ Device ID НЕ съвпада: очаквано %1, "
+                                                  "получено %2")
+                                       .arg(expected, *reported));
         } else {
             result.device_info = QStringLiteral("Device %1 (потвърдено)").arg(expected);
         }
     } else if (reply.contains(token_writer_ready)) {
         if (const auto reported = match_writer_ready(reply)) {
             result.device_info = QStringLiteral("Device %1 (готов)").arg(*reported);
-            result.lines << QStringLiteral(
-                                "   ℹ️ Устройството е готово, ID: ") +
-                                *reported;
-            result.lines
-                << (same_id(*reported, device_id)
-                        ? QStringLiteral("   ✅ Устройството има правилното ID")
-                        : QStringLiteral(
-                              "   ⚠️ Устройството има ID %1, очаквахме "
-                              "%2")
-                              .arg(*reported, expected));
+            result.lines << QStringLiteral("   ℹ️ Устройството е готово, ID: ") + *reported;
+            result.lines << (same_id(*reported, device_id)
+                                 ? QStringLiteral("   ✅ Устройството има правилното ID")
+                                 : QStringLiteral("   ⚠️ Устройството има ID %1, очаквахме "
+                                                  "%2")
+                                       .arg(*reported, expected));
         } else {
             result.device_info = QStringLiteral("Device %1 (готов)").arg(expected);
         }

@@ -54,10 +54,10 @@ InstructionsWindow::InstructionsWindow(ExportHandler export_txt, ExportHandler e
     title->setFont(arial(14, true));
     top->addWidget(title);
     top->addStretch(1);
-    auto* txt_button =
-        make_button(QStringLiteral("📄 Експорт TXT"), QStringLiteral("export_instructions_txt"), 14);
-    auto* pdf_button =
-        make_button(QStringLiteral("📑 Експорт PDF"), QStringLiteral("export_instructions_pdf"), 14);
+    auto* txt_button = make_button(QStringLiteral("📄 Експорт TXT"),
+                                   QStringLiteral("export_instructions_txt"), 14);
+    auto* pdf_button = make_button(QStringLiteral("📑 Експорт PDF"),
+                                   QStringLiteral("export_instructions_pdf"), 14);
     top->addWidget(txt_button);
     top->addWidget(pdf_button);
     layout->addLayout(top);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/free_spin_box.h"
+#include "dialogs/text_box_lines.h"
 
 namespace vedrikon {
 namespace {
@@ -98,7 +99,7 @@ SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, const Clock&
     ids_text->setFont(courier);
     ids_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     ids_text->setFixedWidth(char_width(ids_text, 30));
-    ids_text->setFixedHeight(ids_text->fontMetrics().lineSpacing() * 5 + 12);
+    set_height_in_lines(ids_text, 5, QStringLiteral("COM10 → Финал (15)"));
 
     QWidget* fields[] = {baud_combo, timeout_spin, retry_spin, year_spin, ids_text};
     const QString labels[] = {QStringLiteral("Baud Rate:"), QStringLiteral("Timeout (секунди):"),
@@ -115,8 +116,8 @@ SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, const Clock&
         grid->addWidget(cell, row, 1);
     }
 
-    auto* clear_button = make_button(QStringLiteral("🗑️ Изчисти ID-тата"),
-                                     QStringLiteral("clear_actual_ids"));
+    auto* clear_button =
+        make_button(QStringLiteral("🗑️ Изчисти ID-тата"), QStringLiteral("clear_actual_ids"));
     auto* clear_row = new QVBoxLayout;
     clear_row->setContentsMargins(0, 10, 0, 10);
     clear_row->addWidget(clear_button);

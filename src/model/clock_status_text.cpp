@@ -5,8 +5,8 @@ namespace vedrikon {
 std::optional<QString> clock_status_line(const ClockStatus& status) {
     switch (status.sync) {
         case ClockSync::synchronised: {
-            QString line = QStringLiteral(
-                "🛰️ Часовникът на компютъра е синхронизиран с точно време");
+            QString line =
+                QStringLiteral("🛰️ Часовникът на компютъра е синхронизиран с точно време");
             if (status.estimated_error) {
                 line += QStringLiteral(" (±%1 ms)").arg(status.estimated_error->count());
             }

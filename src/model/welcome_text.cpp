@@ -11,8 +11,7 @@ QStringList welcome_message_lines() {
         QStringLiteral("Автоматична синхронизация на 13 RFID устройства"),
         QStringLiteral("Версия 3.0 - Реално време от компютъра (база 2025г.)"),
         QString(),
-        QStringLiteral(
-            "⚠️ ВАЖНО: Всяко Arduino има твърдо кодиран Device ID!"),
+        QStringLiteral("⚠️ ВАЖНО: Всяко Arduino има твърдо кодиран Device ID!"),
         QStringLiteral("Синхронизацията ще работи само ако изпратим правилното ID."),
         QString(),
         QStringLiteral("Инструкции:"),

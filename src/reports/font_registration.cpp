@@ -75,11 +75,10 @@ FontRegistration register_cyrillic_font(const QStringList& paths) {
             "⚠️ Не е намерен шрифт за кирилица, ще се използва "
             "Helvetica");
     } catch (const std::exception& error) {
-        result.console_line =
-            QStringLiteral(
-                "⚠️ Грешка при регистриране на шрифт за "
-                "кирилица: ") +
-            QString::fromUtf8(error.what());
+        result.console_line = QStringLiteral(
+                                  "⚠️ Грешка при регистриране на шрифт за "
+                                  "кирилица: ") +
+                              QString::fromUtf8(error.what());
     }
     return result;
 }

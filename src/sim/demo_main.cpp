@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/application.h"
+#include "seams/text_locale.h"
 #include "sim/demo_course.h"
 #include "sim/demo_options.h"
 #include "sim/stop_signals.h"
@@ -19,6 +20,7 @@ void print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vedrikon::choose_utf8_locale();
     using namespace vedrikon::sim;
     const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     QStringList arguments;

@@ -141,11 +141,9 @@ bool same_bytes(const QString& a, const QString& b) {
 void ConfigFile::remove_interrupted_saves() {
     const QStringList failures = remove_abandoned_side_files(path_, clock_.now());
     if (!failures.isEmpty())
-        console_out(
-            QStringLiteral(
-                "⚠️ Остатък от прекъснат запис на конфигурацията не може да "
-                "бъде изтрит: ") +
-            failures.join(QStringLiteral(", ")));
+        console_out(QStringLiteral("⚠️ Остатък от прекъснат запис на конфигурацията не може да "
+                                   "бъде изтрит: ") +
+                    failures.join(QStringLiteral(", ")));
 }
 
 void ConfigFile::load_config() {

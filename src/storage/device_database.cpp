@@ -189,9 +189,8 @@ void DeviceDatabase::update_device_in_db(Reporter& reporter, int device_id, cons
         }
         transaction.commit();
     } catch (const std::exception& error) {
-        reporter.add_result(
-            QStringLiteral("   ⚠️ Грешка при запис на %1 в базата: %2")
-                .arg(device_name, message_of(error)));
+        reporter.add_result(QStringLiteral("   ⚠️ Грешка при запис на %1 в базата: %2")
+                                .arg(device_name, message_of(error)));
         return;
     }
     reporter.add_result(

@@ -31,8 +31,7 @@ void DeviceDatabase::update_database(Reporter& reporter, View& view) {
     });
 
     if (assignments.empty()) {
-        reporter.add_result(
-            QStringLiteral("⚠️ Няма данни за актуализация"));
+        reporter.add_result(QStringLiteral("⚠️ Няма данни за актуализация"));
     } else {
         try {
             // Lines are written only once the changes are committed: a failure part-way
@@ -95,8 +94,9 @@ void DeviceDatabase::update_database(Reporter& reporter, View& view) {
             }
             for (const QString& line : change_lines) reporter.add_result(line);
             if (updated_count > 0) {
-                reporter.add_result(QStringLiteral("\n✅ Актуализирани %1 устройства в базата данни")
-                                        .arg(updated_count));
+                reporter.add_result(
+                    QStringLiteral("\n✅ Актуализирани %1 устройства в базата данни")
+                        .arg(updated_count));
                 reporter.set_status(
                     QStringLiteral("Актуализирани %1 устройства").arg(updated_count),
                     StatusColor::green);

@@ -38,8 +38,7 @@ void save_and_refresh(const AppContext& ctx) {
 
 QString assignments_display_text(const AppState& state) {
     const auto assignments = assignments_snapshot(state);
-    if (assignments.empty())
-        return QStringLiteral("⚠️ Няма зададени назначения");
+    if (assignments.empty()) return QStringLiteral("⚠️ Няма зададени назначения");
     QString text;
     for (const int device_id : all_devices) {
         const auto port = assigned_port(state, device_id);
@@ -102,9 +101,7 @@ void distribute_devices(const AppContext& ctx) {
                                                 .arg(actual_id));
                 } else {
                     ctx.reporter.add_result(
-                        QStringLiteral("   ⚠️ Непознат ID %1 на порт %2")
-                            .arg(actual_id)
-                            .arg(port));
+                        QStringLiteral("   ⚠️ Непознат ID %1 на порт %2").arg(actual_id).arg(port));
                 }
             }
             state.shared.write([&](SharedState& s) { s.device_assignments = assignments; });
@@ -113,9 +110,9 @@ void distribute_devices(const AppContext& ctx) {
                     .arg(assignments.size()));
         } else {
             ctx.reporter.add_result(QString());
-            ctx.reporter.add_result(QStringLiteral(
-                "⚠️ Няма открити реални ID-та. Моля, първо използвайте 'Автоматично "
-                "разпознаване'!"));
+            ctx.reporter.add_result(
+                QStringLiteral("⚠️ Няма открити реални ID-та. Моля, първо използвайте 'Автоматично "
+                               "разпознаване'!"));
         }
         save_and_refresh(ctx);
         ctx.reporter.set_status(

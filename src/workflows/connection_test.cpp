@@ -40,8 +40,7 @@ void test_one_port(const AppContext& ctx, const QString& com_port,
         ctx.reporter.add_result(QStringLiteral("   ✅ Отговор: ") +
                                 reply_preview(reply.text, row.second_preview));
     } else {
-        ctx.reporter.add_result(QStringLiteral(
-            "   ⚠️ Няма отговор, но портът е отворен"));
+        ctx.reporter.add_result(QStringLiteral("   ⚠️ Няма отговор, но портът е отворен"));
     }
     close_quietly(link);
 }

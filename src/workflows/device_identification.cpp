@@ -21,15 +21,13 @@ QString message_of(const std::exception& error) {
 }  // namespace
 
 QString discovered_display_text(const std::map<int, DiscoveryRecord>& discovered) {
-    if (discovered.empty())
-        return QStringLiteral("⚠️ Няма открити устройства\n");
+    if (discovered.empty()) return QStringLiteral("⚠️ Няма открити устройства\n");
     QString text;
     for (const auto& [device_id, record] : discovered) {
         const QString port = record.port.isEmpty() ? QStringLiteral("N/A") : record.port;
-        text +=
-            QStringLiteral("%1 %2 → %3 (ID:%4)\n")
-                .arg(record.actual_id == device_id ? QStringLiteral("✓") : QStringLiteral("⚠️"),
-                     get_device_name(device_id), port, QString::number(record.actual_id));
+        text += QStringLiteral("%1 %2 → %3 (ID:%4)\n")
+                    .arg(record.actual_id == device_id ? QStringLiteral("✓") : QStringLiteral("⚠️"),
+                         get_device_name(device_id), port, QString::number(record.actual_id));
     }
     return text;
 }
@@ -136,19 +134,15 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
                                             QString::number(get_device_block(*id)),
                                             QString::number(*id)));
                 } else {
-                    log.add_result(
-                        QStringLiteral(
-                            "   ⚠️ Открит е ID %1, но не е в списъка с "
-                            "устройства!")
-                            .arg(*id));
+                    log.add_result(QStringLiteral("   ⚠️ Открит е ID %1, но не е в списъка с "
+                                                  "устройства!")
+                                       .arg(*id));
                 }
             } catch (const ShutdownRequested&) {
                 throw;
             } catch (const std::exception& error) {
                 // The link closed itself when identify() unwound.
-                log.add_result(
-                    QStringLiteral("   ⚠️ Грешка при комуникация: ") +
-                    message_of(error));
+                log.add_result(QStringLiteral("   ⚠️ Грешка при комуникация: ") + message_of(error));
             }
         }
 

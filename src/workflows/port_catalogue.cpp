@@ -42,8 +42,7 @@ void PortCatalogue::scan_ports() {
         ctx_.view.set_port_lines({});
 
         std::vector<PortInfo> ports = ctx_.serial.list_ports();
-        if (ports.empty())
-            log.add_result(QStringLiteral("⚠️ НЯМА НАМЕРЕНИ COM ПОРТОВЕ!"));
+        if (ports.empty()) log.add_result(QStringLiteral("⚠️ НЯМА НАМЕРЕНИ COM ПОРТОВЕ!"));
         std::stable_sort(ports.begin(), ports.end(),
                          [](const PortInfo& a, const PortInfo& b) { return a.device < b.device; });
 

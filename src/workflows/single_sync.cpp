@@ -95,8 +95,7 @@ void perform_single_sync_thread(const AppContext& ctx, int device_id, const QStr
         out.add_result(log_rule);
         if (target.send_id != device_id) {
             out.add_result(
-                QStringLiteral(
-                    "⚠️ Коригираме ID от %1 на %2 (реалното ID на устройството)")
+                QStringLiteral("⚠️ Коригираме ID от %1 на %2 (реалното ID на устройството)")
                     .arg(device_id)
                     .arg(target.send_id));
         }
@@ -106,8 +105,7 @@ void perform_single_sync_thread(const AppContext& ctx, int device_id, const QStr
         if (result.success) {
             out.add_result(QStringLiteral("\n✅ УСПЕШНА СИНХРОНИЗАЦИЯ НА %1!").arg(device_name));
             report_success_details(out, target, result, sent);
-            out.add_result(QStringLiteral(
-                "   ℹ️ Устройството е готово за запис на карти"));
+            out.add_result(QStringLiteral("   ℹ️ Устройството е готово за запис на карти"));
             record_outcome(ctx, target, result, sent, true);
             ctx.view.set_single_device_info(
                 QStringLiteral("%1: Успешно синхронизиран\nВреме: %2")

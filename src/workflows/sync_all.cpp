@@ -71,8 +71,7 @@ void perform_sync_thread(const AppContext& ctx) {
             if (!com_port) continue;
             ++device_index;
             if (ctx.state.sync_stopped) {
-                out.add_result(QStringLiteral(
-                    "\n⏹️ Синхронизацията е спряна от потребителя"));
+                out.add_result(QStringLiteral("\n⏹️ Синхронизацията е спряна от потребителя"));
                 break;
             }
 
@@ -117,8 +116,8 @@ void perform_sync_thread(const AppContext& ctx) {
             record_outcome(ctx, target, result, sent, true);
 
             if (device_index < total_devices) {
-                out.add_result(QStringLiteral(
-                    "   ⏱️ Пауза 2 секунди преди следващото устройство..."));
+                out.add_result(
+                    QStringLiteral("   ⏱️ Пауза 2 секунди преди следващото устройство..."));
                 ctx.sleeper.sleep_for(pause_between_stations);
             }
         }

@@ -82,15 +82,10 @@ TEST_F(MainWindowTest, BuildsTheWindowAsLaidOut) {
     EXPECT_EQ(w.windowTitle(), "🔧 Ведрикон v3.0 (Реално време)");
     EXPECT_EQ(w.size(), QSize(1280, 620));
 
-    const QStringList sections{"ℹ️ ИНФОРМАЦИЯ",
-                               "🕐 СИСТЕМНО ВРЕМЕ (от 2025г.)",
-                               "🔌 COM ПОРТОВЕ",
-                               "🔎 ОТКРИТИ УСТРОЙСТВА",
-                               "📋 ТЕКУЩИ НАЗНАЧЕНИЯ",
-                               "🎛️ КОНТРОЛ",
-                               "✏️ РЪЧНО ЗАДАВАНЕ",
-                               "🎯 СИНХРОНИЗИРАЙ ЕДНО",
-                               "📊 СТАТИСТИКА"};
+    const QStringList sections{
+        "ℹ️ ИНФОРМАЦИЯ",          "🕐 СИСТЕМНО ВРЕМЕ (от 2025г.)", "🔌 COM ПОРТОВЕ",
+        "🔎 ОТКРИТИ УСТРОЙСТВА", "📋 ТЕКУЩИ НАЗНАЧЕНИЯ",          "🎛️ КОНТРОЛ",
+        "✏️ РЪЧНО ЗАДАВАНЕ",      "🎯 СИНХРОНИЗИРАЙ ЕДНО",         "📊 СТАТИСТИКА"};
     QWidget* left = find<QWidget>("left_panel");
     ASSERT_NE(left, nullptr);
     QStringList titles;

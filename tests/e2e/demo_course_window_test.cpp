@@ -319,11 +319,9 @@ TEST_F(DemoCourseWindowTest, HealthyCourseIsLearnedSynchronisedUpdatedTestedAndR
     });
     ASSERT_NE(start_time, lines.end());
     ASSERT_NE(start_time + 1, lines.end());
-    EXPECT_EQ(
-        *(start_time + 1),
-        QStringLiteral(
-            "⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — "
-            "станциите ще получат неговото време"));
+    EXPECT_EQ(*(start_time + 1),
+              QStringLiteral("⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — "
+                             "станциите ще получат неговото време"));
 
     // One success per station, in route order: sync all's, then the bulk update's.
     QStringList expected_rows;

@@ -83,8 +83,8 @@ TEST(StorageFaults, AWriteLockHeldForGoodFailsOneRecordAndKeepsEveryEarlierOne) 
     ::testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(s.ui.log.size(), 3);
-    EXPECT_TRUE(s.ui.log[1].startsWith(QStringLiteral(
-        "   ⚠️ Грешка при запис на Device 2 в базата: ")));
+    EXPECT_TRUE(
+        s.ui.log[1].startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 2 в базата: ")));
     EXPECT_TRUE(s.ui.log[1].contains(QStringLiteral("locked"))) << s.ui.log[1].toStdString();
     EXPECT_EQ(success_rows(), 2);  // stations 1 and 4; the locked one left nothing half-done
 }
@@ -129,8 +129,8 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     EXPECT_NE(console.find("❌ Грешка при запазване на конфигурация: "), std::string::npos)
         << console;
     ASSERT_FALSE(s.ui.log.isEmpty());
-    EXPECT_TRUE(s.ui.log.back().startsWith(
-        QStringLiteral("   ⚠️ Грешка при запис на Device 1 в базата: ")))
+    EXPECT_TRUE(
+        s.ui.log.back().startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 1 в базата: ")))
         << s.ui.log.join('\n').toStdString();
     EXPECT_EQ(StorageFolder::read(QStringLiteral("data/config.json")), config_before);
     EXPECT_EQ(success_rows(), 1);  // the start station, recorded before

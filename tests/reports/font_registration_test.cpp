@@ -71,10 +71,9 @@ TEST_F(FontRegistrationTest, NoListedFileExists) {
     const FontRegistration outcome =
         register_cyrillic_font({folder.filePath("a.ttf"), folder.filePath("b.ttf")});
     EXPECT_FALSE(outcome.registered);
-    EXPECT_EQ(
-        outcome.console_line,
-        "⚠️ Не е намерен шрифт за кирилица, ще се използва "
-        "Helvetica");
+    EXPECT_EQ(outcome.console_line,
+              "⚠️ Не е намерен шрифт за кирилица, ще се използва "
+              "Helvetica");
     EXPECT_FALSE(cyrillic_font_available());
 }
 
@@ -95,9 +94,9 @@ TEST_F(FontRegistrationTest, FileThatIsNotAFontEndsTheSearch) {
     const QString fake = file("fake.ttf", "this is not a TrueType font");
     const FontRegistration outcome = register_cyrillic_font({fake, dejavu});
     EXPECT_FALSE(outcome.registered);
-    EXPECT_TRUE(outcome.console_line.startsWith(
-        "⚠️ Грешка при регистриране на шрифт за "
-        "кирилица: "))
+    EXPECT_TRUE(
+        outcome.console_line.startsWith("⚠️ Грешка при регистриране на шрифт за "
+                                        "кирилица: "))
         << outcome.console_line.toStdString();
     EXPECT_TRUE(outcome.console_line.contains(fake));
     // The valid file after it was not tried.
@@ -108,8 +107,7 @@ TEST_F(FontRegistrationTest, EmptyFileAndFolderAtAListedPath) {
     for (const QString& path : {file("empty.ttf", {}), folder.path()}) {
         const FontRegistration outcome = register_cyrillic_font({path});
         EXPECT_FALSE(outcome.registered);
-        EXPECT_TRUE(
-            outcome.console_line.startsWith("⚠️ Грешка при регистриране"));
+        EXPECT_TRUE(outcome.console_line.startsWith("⚠️ Грешка при регистриране"));
     }
 }
 

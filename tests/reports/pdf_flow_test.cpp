@@ -32,10 +32,10 @@ class PdfFlowTest : public ::testing::TestWithParam<StyleNames> {};
 TEST_P(PdfFlowTest, ResultsLogLinesByClass) {
     const StyleNames& n = GetParam();
     const QString log = QStringLiteral(
-        "[09:00:00] \n"                               // empty message: stamp only
+        "[09:00:00] \n"                                // empty message: stamp only
         "[09:00:01] \n🔄 СИНХРОНИЗАЦИЯ\n"              // header logged with a line break
-        "   \n"                                       // spaces only
-        "  отстъп запазен  \n"                        // continuation, not trimmed
+        "   \n"                                        // spaces only
+        "  отстъп запазен  \n"                         // continuation, not trimmed
         "[09:00:02] 📥 Отговор: <TIME_SYNC_OK:1&2>\n"  // mark-up characters
         "\n");
     const PdfDocument doc = results_pdf_document("2025-03-01 09:05:07", 2031, log, n.cyrillic);

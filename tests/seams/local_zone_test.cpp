@@ -41,7 +41,9 @@ TEST(SystemZone, FollowsAFixedOffsetSetForTheProcess) {
 // Setting the zone for a test and putting it back leaves nothing behind for the next one.
 TEST(SystemZone, AZoneSetForATestIsPutBackAfterIt) {
     const std::tm before = system_zone().local_time(utc_2025);
-    { const TimeZone zone("XXX-7"); }
+    {
+        const TimeZone zone("XXX-7");
+    }
     const std::tm after = system_zone().local_time(utc_2025);
     EXPECT_EQ(after.tm_hour, before.tm_hour);
     EXPECT_EQ(after.tm_mday, before.tm_mday);

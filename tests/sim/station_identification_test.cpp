@@ -48,8 +48,7 @@ TEST(SimulatedStationIdentification, SilentForeignAndDuplicateIds) {
         << "the later port's record";
 
     const QStringList& log = t.ui.log;
-    EXPECT_TRUE(log.contains(
-        "   ⚠️ Не можа да се определи ID на устройството"));
+    EXPECT_TRUE(log.contains("   ⚠️ Не можа да се определи ID на устройството"));
     EXPECT_TRUE(
         log.contains("   ⚠️ Открит е ID 11, но не е в списъка с "
                      "устройства!"));

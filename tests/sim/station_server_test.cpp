@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
@@ -105,9 +106,21 @@ std::int64_t unix_ms_now() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The server as a bare environment starts it (a service, a container, `env -i`): a locale
+// without UTF-8, which the server must make UTF-8 itself, quietly.
+void start_in_c_locale(QProcess& server, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (name == "LANG" || name.startsWith("LC_")) environment.remove(name);
+    }
+    environment.insert("LC_ALL", "C");
+    server.setProcessEnvironment(environment);
+    server.start(server_program, arguments);
+}
+
 // Starts the server with `arguments` and returns its listing, up to and with "ready".
 QByteArray start_server(QProcess& server, const QStringList& arguments) {
-    server.start(server_program, arguments);
+    start_in_c_locale(server, arguments);
     QByteArray out;
     const auto deadline = Steady::now() + 10s;
     while (!out.endsWith("ready\n") && Steady::now() < deadline) {
@@ -346,7 +359,7 @@ TEST(StationServer, RefusesWhatItCannotServe) {
     };
     for (const Case& c : cases) {
         QProcess server;
-        server.start(server_program, c.arguments);
+        start_in_c_locale(server, c.arguments);
         ASSERT_TRUE(server.waitForFinished(10000));
         const std::string arguments = c.arguments.join(' ').toStdString();
         EXPECT_EQ(server.exitStatus(), QProcess::NormalExit) << arguments;

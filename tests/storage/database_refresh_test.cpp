@@ -53,9 +53,8 @@ TEST_F(DatabaseRefresh, ChangesAreWrittenOnceAndASecondRefreshFindsNothing) {
         rows("SELECT com_port, actual_device_id, sync_count FROM devices WHERE device_id = 5"),
         (std::vector<QStringList>{{"COM3", "5", "0"}}));
 
-    EXPECT_EQ(refresh(),
-              QStringList{QStringLiteral("\nℹ️ Всички устройства вече са "
-                                         "актуализирани")});
+    EXPECT_EQ(refresh(), QStringList{QStringLiteral("\nℹ️ Всички устройства вече са "
+                                                    "актуализирани")});
     EXPECT_EQ(final_status(),
               std::pair(QStringLiteral("Базата данни е актуална"), QStringLiteral("green")));
 }
@@ -85,9 +84,7 @@ TEST_F(DatabaseRefresh, ChangeLinesInAssignmentOrder) {
 }
 
 TEST_F(DatabaseRefresh, WithoutAssignmentsTheStatusStaysBlue) {
-    EXPECT_EQ(
-        refresh(),
-        QStringList{QStringLiteral("⚠️ Няма данни за актуализация")});
+    EXPECT_EQ(refresh(), QStringList{QStringLiteral("⚠️ Няма данни за актуализация")});
     EXPECT_EQ(run->statuses.size(), 1u);
     EXPECT_FALSE(run->progress_running);
 }
@@ -97,13 +94,10 @@ TEST_F(DatabaseRefresh, AStationWithoutARowIsNotCountedAsUpdated) {
     state.shared.write(
         [&](SharedState& s) { s.device_assignments.set(5, QStringLiteral("COM3")); });
 
-    EXPECT_EQ(
-        refresh(),
-        (QStringList{
-            QStringLiteral(
-                "   ⚠️ Device 5 [бл:9]: няма запис в базата данни"),
-            QStringLiteral("\nℹ️ Всички устройства вече са "
-                           "актуализирани")}));
+    EXPECT_EQ(refresh(),
+              (QStringList{QStringLiteral("   ⚠️ Device 5 [бл:9]: няма запис в базата данни"),
+                           QStringLiteral("\nℹ️ Всички устройства вече са "
+                                          "актуализирани")}));
     EXPECT_EQ(value("SELECT COUNT(*) FROM devices WHERE device_id = 5"), "0");
 }
 

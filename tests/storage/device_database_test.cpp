@@ -68,8 +68,9 @@ TEST_F(DatabaseTest, ANewFileHasBothTablesAsDefined) {
               expect_rows({"devices|device_id|device_id"}));
     EXPECT_EQ(value("PRAGMA foreign_keys"), "0");
     EXPECT_EQ(value("SELECT COUNT(*) FROM sync_logs"), "0");
-    EXPECT_EQ(setup_output,
-              "✅ Всички устройства са създадени в базата данни\n✅ Базата данни е инициализирана\n");
+    EXPECT_EQ(
+        setup_output,
+        "✅ Всички устройства са създадени в базата данни\n✅ Базата данни е инициализирана\n");
     EXPECT_TRUE(ui.dialogs.empty());
 }
 
@@ -182,10 +183,8 @@ TEST_F(DatabaseTest, AFileThatCannotBeUsedShowsItsErrorAndEveryLaterUseReportsIt
         EXPECT_EQ(case_ui.dialogs[0].title, "Грешка");
         EXPECT_EQ(case_ui.dialogs[0].text,
                   QString::fromStdString("Грешка при създаване на базата: " + e));
-        EXPECT_EQ(case_ui.log,
-                  QStringList{QString::fromStdString(
-                      "   ⚠️ Грешка при запис на Device 5 в базата: " +
-                      later)});
+        EXPECT_EQ(case_ui.log, QStringList{QString::fromStdString(
+                                   "   ⚠️ Грешка при запис на Device 5 в базата: " + later)});
         EXPECT_TRUE(case_ui.stats_text.isEmpty());  // the line keeps its initial text
         if (!c.file.isEmpty()) {
             EXPECT_EQ(StorageFolder::read(QStringLiteral("data/rfid_database.db")), c.file);
@@ -291,9 +290,8 @@ TEST_F(DatabaseTest, AFailedOperationLeavesNothingOfItStored) {
     database.log_sync_error(5, QStringLiteral("COM3"), 1, 2, QStringLiteral("e"));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Грешка при запис на лог: отказано\n");
 
-    EXPECT_EQ(ui.log, QStringList{QStringLiteral(
-                          "   ⚠️ Грешка при запис на Device 5 в базата: "
-                          "отказано")});
+    EXPECT_EQ(ui.log, QStringList{QStringLiteral("   ⚠️ Грешка при запис на Device 5 в базата: "
+                                                 "отказано")});
     EXPECT_EQ(rows("SELECT * FROM devices ORDER BY id"), devices_before);
     EXPECT_EQ(value("SELECT COUNT(*) FROM sync_logs"), "0");
 
@@ -378,9 +376,8 @@ TEST_F(DatabaseTest, UsesAfterCloseFailAndAreReported) {
     database.update_device_in_db(ui, 1, QStringLiteral("COM3"), QStringLiteral("ok"), 1, 2, true);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Грешка при зареждане на статистика: базата данни е затворена\n");
-    EXPECT_EQ(ui.log, QStringList{QStringLiteral(
-                          "   ⚠️ Грешка при запис на Device 1 в базата: "
-                          "базата данни е затворена")});
+    EXPECT_EQ(ui.log, QStringList{QStringLiteral("   ⚠️ Грешка при запис на Device 1 в базата: "
+                                                 "базата данни е затворена")});
     EXPECT_EQ(value("SELECT COUNT(*) FROM sync_logs"), "0");
 }
 

@@ -54,8 +54,7 @@ TEST(WindowStorage, AFirstStartInAnEmptyFolderCreatesBothFilesAndFillsTheStatist
     const QString log =
         window.findChild<QPlainTextEdit*>(QStringLiteral("results_text"))->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("📊 АКТУАЛИЗАЦИЯ НА БАЗАТА ДАННИ")));
-    EXPECT_TRUE(log.endsWith(
-        QStringLiteral("] ⚠️ Няма данни за актуализация\n")))
+    EXPECT_TRUE(log.endsWith(QStringLiteral("] ⚠️ Няма данни за актуализация\n")))
         << log.toStdString();
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("status_label"))->text(),
               "Статус: Актуализация на базата данни...");

@@ -35,9 +35,7 @@ class FileSizeLimit {
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-    bool applies() const {
-        return applies_;
-    }
+    bool applies() const { return applies_; }
 
   private:
     bool applies_ = false;

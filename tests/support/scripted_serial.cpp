@@ -14,8 +14,7 @@ class ScriptedLink final : public SerialLink {
   public:
     ScriptedLink(ScriptedSerial& facility, const QString& name, ScriptedSerial::Station station)
         : facility_(facility), station_(std::move(station)), pending_(station_.on_open) {
-        facility_.link_opened(
-            name, [this](const QByteArray& bytes) { pending_ += bytes; }, this);
+        facility_.link_opened(name, [this](const QByteArray& bytes) { pending_ += bytes; }, this);
     }
     ~ScriptedLink() override {
         try {

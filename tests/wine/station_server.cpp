@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "modem_line_socket.h"
+#include "seams/text_locale.h"
 #include "sim/demo_course.h"
 #include "sim/demo_options.h"
 #include "sim/stop_signals.h"
@@ -194,6 +195,7 @@ void print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vedrikon::choose_utf8_locale();
     const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

@@ -9,8 +9,7 @@ namespace {
 using AssignmentsTest = WorkflowTest;
 
 TEST_F(AssignmentsTest, BoxShowsEveryAssignedStationInRouteOrder) {
-    EXPECT_EQ(assignments_display_text(state),
-              QStringLiteral("⚠️ Няма зададени назначения"));
+    EXPECT_EQ(assignments_display_text(state), QStringLiteral("⚠️ Няма зададени назначения"));
 
     state.shared.write([&](SharedState& s) {
         s.actual_device_ids.set("COM1", 15);
@@ -211,10 +210,8 @@ TEST_F(AssignmentsTest, ClearingAsksFirst) {
 
     clear_all_assignments(ctx);  // script ran out: Yes
     EXPECT_EQ(assignment_count_for_test(), 0);
-    EXPECT_EQ(ui.log, QStringList{QStringLiteral(
-                          "🗑️ Всички назначения са изчистени")});
-    EXPECT_EQ(ui.assignments_text,
-              QStringLiteral("⚠️ Няма зададени назначения"));
+    EXPECT_EQ(ui.log, QStringList{QStringLiteral("🗑️ Всички назначения са изчистени")});
+    EXPECT_EQ(ui.assignments_text, QStringLiteral("⚠️ Няма зададени назначения"));
     EXPECT_EQ(ui.last_status()->message, QStringLiteral("Назначенията са изчистени"));
     EXPECT_EQ(ui.last_status()->color, QStringLiteral("orange"));
 }

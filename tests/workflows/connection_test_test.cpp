@@ -21,13 +21,12 @@ TEST_F(ConnectionTest, MapOrderProbeAndStatusRequest) {
                            "open COM5 baud=115200 read=3000 write=3000", "sleep 1000", "discard",
                            "sleep 1000", "waiting 0", "write GET_STATUS\r\n", "flush", "sleep 1000",
                            "waiting 11", "waiting 11"}));
-    EXPECT_EQ(
-        ui.log,
-        (QStringList{"\n🔧 ТЕСТ НА ВРЪЗКИ С УСТРОЙСТВА", QString(60, '='),
-                     "\n[Device 5] [бл:9] Тестване на COM5 (ID:5)...", "   ✅ Отговор: STATUS:OK",
-                     "\n[Старт (13)] [бл:20] Тестване на COM13 (ID:?)...",
-                     "   ⚠️ Няма отговор, но портът е отворен",
-                     "\n" + QString(60, '='), "📊 РЕЗУЛТАТИ ОТ ТЕСТА: 2/2 работят"}));
+    EXPECT_EQ(ui.log, (QStringList{"\n🔧 ТЕСТ НА ВРЪЗКИ С УСТРОЙСТВА", QString(60, '='),
+                                   "\n[Device 5] [бл:9] Тестване на COM5 (ID:5)...",
+                                   "   ✅ Отговор: STATUS:OK",
+                                   "\n[Старт (13)] [бл:20] Тестване на COM13 (ID:?)...",
+                                   "   ⚠️ Няма отговор, но портът е отворен",
+                                   "\n" + QString(60, '='), "📊 РЕЗУЛТАТИ ОТ ТЕСТА: 2/2 работят"}));
     EXPECT_EQ(ui.last_status()->message, "Всички връзки работят");
     EXPECT_EQ(ui.last_status()->color, "green");
     EXPECT_EQ(serial.open_links(), 0);

@@ -27,12 +27,12 @@ TEST(CourseSync, ScanIdentifyDistributeAndSyncAllSetEveryClock) {
     DeviceIdentification(t.ctx).auto_discover_devices();
     distribute_devices(t.ctx);
     InlineWorkers workers(t.ctx);
-    start_sync_all(
-        t.ctx, [] {}, workers);
+    start_sync_all(t.ctx, [] {}, workers);
 
     EXPECT_EQ(shared_snapshot(t.state).device_assignments.size(), 4u);
     EXPECT_EQ(shared_snapshot(t.state).device_assignments.get(9), t.course.port_name(4));
-    EXPECT_TRUE(t.ui.log.contains("\n🎉 ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО СИНХРОНИЗИРАНИ!"));
+    EXPECT_TRUE(
+        t.ui.log.contains("\n🎉 ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО СИНХРОНИЗИРАНИ!"));
     ASSERT_TRUE(t.ui.last_status());
     EXPECT_EQ(t.ui.last_status()->message, "Синхронизацията завърши");
     EXPECT_EQ(t.ui.last_status()->color, "green");

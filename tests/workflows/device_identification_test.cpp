@@ -260,9 +260,9 @@ TEST(DeviceIdentification, WhatAStationSendsCannotBreakTheRun) {
     gone.waiting_error = SerialError(SerialErrorKind::other, "Input/output error (ResourceError)");
     unplugged.t.serial.add_port(port_info("COM5"), gone);
     DeviceIdentification(unplugged.t.ctx).auto_discover_devices();
-    EXPECT_TRUE(unplugged.t.ui.log.contains(
-        "   ⚠️ Грешка при комуникация: Input/output error "
-        "(ResourceError)"));
+    EXPECT_TRUE(
+        unplugged.t.ui.log.contains("   ⚠️ Грешка при комуникация: Input/output error "
+                                    "(ResourceError)"));
     EXPECT_EQ(unplugged.t.serial.open_links(), 0);
 }
 
@@ -294,8 +294,7 @@ TEST(DeviceIdentification, NoListedPortAndAFailingListing) {
 
 TEST(DeviceIdentification, DiscoveredBoxText) {
     std::map<int, DiscoveryRecord> discovered;
-    EXPECT_EQ(discovered_display_text(discovered),
-              "⚠️ Няма открити устройства\n");
+    EXPECT_EQ(discovered_display_text(discovered), "⚠️ Няма открити устройства\n");
     discovered[15] = DiscoveryRecord{"COM4", std::nullopt, "N/A", "auto_discover", 15};
     discovered[1] = DiscoveryRecord{"", std::nullopt, "N/A", "manual", 2};
     EXPECT_EQ(discovered_display_text(discovered),

@@ -206,8 +206,8 @@ TEST(PortCatalogue, FixComNames) {
     t.ui.log.clear();
     catalogue.fix_com_names();
     EXPECT_EQ(t.ui.port_lines, (QStringList{"COM10 [ID:?]", "COM3 [SN:SN123456] [ID:4]"}));
-    EXPECT_EQ(t.ui.log,
-              (QStringList{"✅ Имената на COM портовете са поправени:", "   • COM10", "   • COM3"}));
+    EXPECT_EQ(t.ui.log, (QStringList{"✅ Имената на COM портовете са поправени:", "   • COM10",
+                                     "   • COM3"}));
     EXPECT_EQ(t.ui.last_status()->message, "COM имената са поправени");
     EXPECT_EQ(t.ui.last_status()->color, "green");
     EXPECT_EQ(t.ui.port_choices, (QStringList{"COM10", "COM3"}));

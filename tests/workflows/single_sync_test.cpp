@@ -93,8 +93,7 @@ TEST_F(SingleSyncTest, SuccessIsShownWithTheLearnedIdAndTheTimeSent) {
               "ID 5.\nЩе използваме реалния ID 7 за синхронизация.\n\nЖелаете ли да продължите?");
     EXPECT_EQ(ui.statuses.front().message, "Синхронизиране на Device 5...");
     EXPECT_TRUE(logged("📌 Порт COM3 има реално ID: 7"));
-    EXPECT_TRUE(logged(
-        "⚠️ Коригираме ID от 5 на 7 (реалното ID на устройството)"));
+    EXPECT_TRUE(logged("⚠️ Коригираме ID от 5 на 7 (реалното ID на устройството)"));
 
     const QString written = serial.calls().filter("write ").value(0);
     const QStringList fields = written.mid(6).trimmed().split(':');
@@ -105,11 +104,11 @@ TEST_F(SingleSyncTest, SuccessIsShownWithTheLearnedIdAndTheTimeSent) {
     const QString time_sent = seconds_to_time(fields[1].toInt());
     EXPECT_EQ(
         ui.log.mid(success + 1, 7),
-        (QStringList{
-            "   📍 COM порт: COM3", "   🆔 Използвано ID: 7", "   🆔 Device ID от отговор: Device 7",
-            "   ⏰ Време от деня: " + time_sent, "   🗓️ UNIX timestamp (2025): " + fields[3],
-            "   📝 Команда: " + written.mid(6).trimmed(),
-            "   ℹ️ Устройството е готово за запис на карти"}));
+        (QStringList{"   📍 COM порт: COM3", "   🆔 Използвано ID: 7",
+                     "   🆔 Device ID от отговор: Device 7", "   ⏰ Време от деня: " + time_sent,
+                     "   🗓️ UNIX timestamp (2025): " + fields[3],
+                     "   📝 Команда: " + written.mid(6).trimmed(),
+                     "   ℹ️ Устройството е готово за запис на карти"}));
     EXPECT_EQ(ui.single_device_info, "Device 5: Успешно синхронизиран\nВреме: " + time_sent);
     EXPECT_EQ(ui.single_device_color, "green");
     EXPECT_EQ(sync_log_rows(),
@@ -146,9 +145,9 @@ TEST_F(SingleSyncTest, FailureAfterEveryAttempt) {
     EXPECT_EQ(serial.calls().filter("write ").size(), 3);
     const int failure = index_of("\n❌ ГРЕШКА ПРИ СИНХРОНИЗАЦИЯ НА Старт (13)");
     ASSERT_GE(failure, 0);
-    EXPECT_EQ(
-        ui.log.mid(failure + 1),
-        (QStringList{"   📍 COM порт: COM3", "   ❌ Грешка: Няма отговор от устройството (опит 3)"}));
+    EXPECT_EQ(ui.log.mid(failure + 1),
+              (QStringList{"   📍 COM порт: COM3",
+                           "   ❌ Грешка: Няма отговор от устройството (опит 3)"}));
     EXPECT_EQ(ui.single_device_info, "Старт (13): Грешка при синхронизация");
     EXPECT_EQ(ui.single_device_color, "red");
     ASSERT_EQ(sync_log_rows().size(), 1);

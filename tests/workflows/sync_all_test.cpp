@@ -14,8 +14,7 @@ using namespace std::chrono_literals;
 class SyncAllTest : public WorkflowTest {
   protected:
     void run() {
-        start_sync_all(
-            ctx, [this] { ++clears; }, workers);
+        start_sync_all(ctx, [this] { ++clears; }, workers);
     }
     // The serial calls that match a prefix, in order.
     QStringList calls_starting(const QString& prefix) const {
@@ -61,10 +60,7 @@ TEST_F(SyncAllTest, WalksTheRouteOrderAndPausesOnlyBetweenStations) {
               (QStringList{"sleep 1000", "sleep 1000", "sleep 968", "sleep 3000", "sleep 2000",
                            "sleep 1000", "sleep 1000", "sleep 1", "sleep 3000", "sleep 2000",
                            "sleep 1000", "sleep 1000", "sleep 999", "sleep 3000"}));
-    EXPECT_EQ(
-        ui.log.count(
-            "   ⏱️ Пауза 2 секунди преди следващото устройство..."),
-        2);
+    EXPECT_EQ(ui.log.count("   ⏱️ Пауза 2 секунди преди следващото устройство..."), 2);
     EXPECT_EQ(statuses_text(), (QStringList{"Започва синхронизация... / blue",
                                             "Синхронизиране на Старт (13) [бл:20] (1/3)... / blue",
                                             "Синхронизиране на Device 5 [бл:9] (2/3)... / blue",
@@ -102,10 +98,7 @@ TEST_F(SyncAllTest, SingleStationHasNoPause) {
     add_station("COM1", confirming_station(), 1);
     assign(1, "COM1");
     run();
-    EXPECT_EQ(
-        ui.log.count(
-            "   ⏱️ Пауза 2 секунди преди следващото устройство..."),
-        0);
+    EXPECT_EQ(ui.log.count("   ⏱️ Пауза 2 секунди преди следващото устройство..."), 0);
     EXPECT_FALSE(serial.calls().contains("sleep 2000"));
 }
 
@@ -224,8 +217,7 @@ TEST_F(SyncAllTest, StopFlagIsReadBeforeEachStationAndTheSummaryStillFollows) {
     };
     run();
     EXPECT_EQ(calls_starting("write ").size(), 1);
-    EXPECT_TRUE(logged(
-        "\n⏹️ Синхронизацията е спряна от потребителя"));
+    EXPECT_TRUE(logged("\n⏹️ Синхронизацията е спряна от потребителя"));
     EXPECT_TRUE(logged("Успешно синхронизирани устройства: 1"));
     EXPECT_TRUE(logged("1. Всички устройства са готови за работа"));
     EXPECT_EQ(ui.last_status()->color, "green");
@@ -288,7 +280,8 @@ TEST(SyncSummary, BranchesAndRecommendationsTable) {
           "2. Уверете се, че COM портовете не се използват",
           "3. Рестартирайте проблемните устройства",
           "4. Използвайте 'Автоматично разпознаване' за да откриете реалните ID-та",
-          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/", "   • PDF: exports/"}},
+          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/",
+          "   • PDF: exports/"}},
         {2,
          1,
          3,
@@ -302,7 +295,8 @@ TEST(SyncSummary, BranchesAndRecommendationsTable) {
           "2. Уверете се, че COM портовете не се използват",
           "3. Рестартирайте проблемните устройства",
           "4. Използвайте 'Автоматично разпознаване' за да откриете реалните ID-та",
-          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/", "   • PDF: exports/"}},
+          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/",
+          "   • PDF: exports/"}},
         {3,
          0,
          3,
@@ -315,7 +309,8 @@ TEST(SyncSummary, BranchesAndRecommendationsTable) {
           "🎯 Устройствата са готови за запис с реално време!",
           "\n💡 ПРЕПОРЪКИ:", "1. Всички устройства са готови за работа",
           "2. Поставете карта за тест - зелен светодиод = успешен запис",
-          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/", "   • PDF: exports/"}},
+          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/",
+          "   • PDF: exports/"}},
         {12,
          1,
          13,
@@ -329,7 +324,8 @@ TEST(SyncSummary, BranchesAndRecommendationsTable) {
           "2. Уверете се, че COM портовете не се използват",
           "3. Рестартирайте проблемните устройства",
           "4. Използвайте 'Автоматично разпознаване' за да откриете реалните ID-та",
-          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/", "   • PDF: exports/"}},
+          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/",
+          "   • PDF: exports/"}},
         {1,
          0,
          3,
@@ -341,7 +337,8 @@ TEST(SyncSummary, BranchesAndRecommendationsTable) {
           "\n✅ 1 устройства са успешно синхронизирани",
           "\n💡 ПРЕПОРЪКИ:", "1. Всички устройства са готови за работа",
           "2. Поставете карта за тест - зелен светодиод = успешен запис",
-          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/", "   • PDF: exports/"}},
+          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/",
+          "   • PDF: exports/"}},
         {0,
          0,
          0,
@@ -354,7 +351,8 @@ TEST(SyncSummary, BranchesAndRecommendationsTable) {
           "🎯 Устройствата са готови за запис с реално време!",
           "\n💡 ПРЕПОРЪКИ:", "1. Всички устройства са готови за работа",
           "2. Поставете карта за тест - зелен светодиод = успешен запис",
-          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/", "   • PDF: exports/"}},
+          "\n📁 Експортираните файлове се записват в:", "   • TXT: exports/",
+          "   • PDF: exports/"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 of %2").arg(c.synced).arg(c.total).toStdString());

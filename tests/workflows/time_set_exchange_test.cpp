@@ -57,8 +57,8 @@ TEST(TimeSetExchange, SuccessfulExchangeCallsWaitsAndLinesInOrder) {
     EXPECT_EQ(t.ui.log,
               (QStringList{"   🔍 Опит 1: Отваряне на COM3...", "   ✅ Портът е отворен успешно",
                            "   📤 Изпращане: " + command, "   ⏳ Чакане за отговор...",
-                           "   📥 Получен отговор: TIME_SYNC_OK:13:1", "   ✅ Device ID съвпада: 13",
-                           "   🔒 Портът е затворен"}));
+                           "   📥 Получен отговор: TIME_SYNC_OK:13:1",
+                           "   ✅ Device ID съвпада: 13", "   🔒 Портът е затворен"}));
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.device_info, "Device 13");
     EXPECT_EQ(result.error, "");
@@ -376,11 +376,11 @@ TEST(TimeSetExchange, RetriesSendTheSecondEachWriteArrivesAtAndReportTheLastAtte
         if (line.startsWith("   📤") || line.startsWith("   ⏳ Опит") || line.startsWith("   🔍"))
             sends << line;
     }
-    EXPECT_EQ(sends,
-              (QStringList{"   🔍 Опит 1: Отваряне на COM3...", "   📤 Изпращане: " + commands[0],
-                           "   ⏳ Опит 2/3 след 2 секунди...", "   🔍 Опит 2: Отваряне на COM3...",
-                           "   📤 Изпращане: " + commands[1], "   ⏳ Опит 3/3 след 2 секунди...",
-                           "   🔍 Опит 3: Отваряне на COM3...", "   📤 Изпращане: " + commands[2]}));
+    EXPECT_EQ(sends, (QStringList{
+                         "   🔍 Опит 1: Отваряне на COM3...", "   📤 Изпращане: " + commands[0],
+                         "   ⏳ Опит 2/3 след 2 секунди...", "   🔍 Опит 2: Отваряне на COM3...",
+                         "   📤 Изпращане: " + commands[1], "   ⏳ Опит 3/3 след 2 секунди...",
+                         "   🔍 Опит 3: Отваряне на COM3...", "   📤 Изпращане: " + commands[2]}));
     for (const QString& command : commands) {
         EXPECT_NE(console.find(("DEBUG: Изпращане на " + command + " на COM3").toStdString()),
                   std::string::npos);

@@ -88,13 +88,11 @@ inline std::vector<ClockStateCase> clock_state_cases() {
     return {
         {"synchronised",
          {ClockSync::synchronised, 3ms},
-         QStringLiteral(
-             "🛰️ Часовникът на компютъра е синхронизиран с точно време (±3 ms)")},
+         QStringLiteral("🛰️ Часовникът на компютъра е синхронизиран с точно време (±3 ms)")},
         {"unsynchronised",
          {ClockSync::unsynchronised, std::nullopt},
-         QStringLiteral(
-             "⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — станциите "
-             "ще получат неговото време")},
+         QStringLiteral("⚠️ Часовникът на компютъра НЕ е синхронизиран с точно време — станциите "
+                        "ще получат неговото време")},
         {"unknown", {ClockSync::unknown, std::nullopt}, std::nullopt},
     };
 }
