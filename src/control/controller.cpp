@@ -65,10 +65,8 @@ void Controller::remove_interrupted_exports() {
     const QStringList failures =
         vedrikon::remove_interrupted_exports(QStringLiteral("exports"), clock_.now());
     if (!failures.isEmpty())
-        console_out(
-            QStringLiteral(
-                "⚠️ Остатък от прекъснат експорт не може да бъде изтрит: ") +
-            failures.join(QStringLiteral(", ")));
+        console_out(QStringLiteral("⚠️ Остатък от прекъснат експорт не може да бъде изтрит: ") +
+                    failures.join(QStringLiteral(", ")));
 }
 
 void Controller::greet() {

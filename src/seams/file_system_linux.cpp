@@ -95,10 +95,10 @@ std::optional<QString> rename_without_replacing(const QString& from, const QStri
 PlainFileRead read_plain_file(const QString& path, const QString& folder, qint64 max_bytes) {
     const QByteArray name = native(path);
     // A look before opening: a pipe or a device is never opened at all.
-    struct stat seen {};
+    struct stat seen{};
     if (::stat(name.constData(), &seen) != 0) {
         if (errno == ENOENT) {
-            struct stat link {};
+            struct stat link{};
             if (::lstat(name.constData(), &link) != 0)
                 return {PlainFileRead::Status::missing, {}, {}};
             // A link to nothing.
@@ -111,7 +111,7 @@ PlainFileRead read_plain_file(const QString& path, const QString& folder, qint64
     // Without blocking: should a pipe take the name after the look, the open still returns.
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) return {PlainFileRead::Status::failed, {}, qt_error_string(errno)};
-    struct stat opened {};
+    struct stat opened{};
     if (::fstat(file.get(), &opened) != 0)
         return {PlainFileRead::Status::failed, {}, qt_error_string(errno)};
     if (!S_ISREG(opened.st_mode))

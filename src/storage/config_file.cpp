@@ -65,12 +65,10 @@ TimeBase time_base_from(const ordered_json& value, const Clock& clock) {
 OrderedMap<QString, int> learned_ids_from(const ordered_json& value, QStringList& skipped) {
     OrderedMap<QString, int> ids;
     if (!value.is_object()) {
-        console_out(
-            QStringLiteral(
-                "⚠️ actual_device_ids в конфигурацията не е речник и "
-                "е "
-                "пропуснат: ") +
-            json_text(value));
+        console_out(QStringLiteral("⚠️ actual_device_ids в конфигурацията не е речник и "
+                                   "е "
+                                   "пропуснат: ") +
+                    json_text(value));
         skipped << QStringLiteral("actual_device_ids (не е речник)");
         return ids;
     }
@@ -80,10 +78,9 @@ OrderedMap<QString, int> learned_ids_from(const ordered_json& value, QStringList
         } else {
             const QString entry =
                 QStringLiteral("\"%1\": %2").arg(QString::fromStdString(port), json_text(id));
-            console_out(
-                QStringLiteral("⚠️ Пропуснат запис в actual_device_ids: %1 "
-                               "(не е цяло число)")
-                    .arg(entry));
+            console_out(QStringLiteral("⚠️ Пропуснат запис в actual_device_ids: %1 "
+                                       "(не е цяло число)")
+                            .arg(entry));
             skipped << entry;
         }
     }
@@ -172,22 +169,18 @@ void ConfigFile::load_config() {
         keep_before_save_ = KeepReason::unreadable;
         QString keep_error;
         const bool kept = keep_previous_file(keep_error);
-        say_unusable(
-            QStringLiteral(
-                "⚠️ Конфигурацията не можа да бъде прочетена: ") +
-                reason + QStringLiteral("; програмата работи с настройките по подразбиране."),
-            kept, keep_error);
+        say_unusable(QStringLiteral("⚠️ Конфигурацията не можа да бъде прочетена: ") + reason +
+                         QStringLiteral("; програмата работи с настройките по подразбиране."),
+                     kept, keep_error);
         return;
     }
     if (!skipped.isEmpty()) {
         keep_before_save_ = KeepReason::skipped_entries;
         QString keep_error;
         const bool kept = keep_previous_file(keep_error);
-        say_unusable(
-            QStringLiteral(
-                "⚠️ Пропуснати записи в конфигурацията (не са цели числа): ") +
-                some_of(skipped) + QLatin1Char('.'),
-            kept, keep_error);
+        say_unusable(QStringLiteral("⚠️ Пропуснати записи в конфигурацията (не са цели числа): ") +
+                         some_of(skipped) + QLatin1Char('.'),
+                     kept, keep_error);
     }
 }
 

@@ -203,8 +203,7 @@ void clear_all_assignments(const AppContext& ctx) {
         return;
     }
     ctx.state.shared.write([](SharedState& s) { s.device_assignments.clear(); });
-    ctx.reporter.add_result(
-        QStringLiteral("🗑️ Всички назначения са изчистени"));
+    ctx.reporter.add_result(QStringLiteral("🗑️ Всички назначения са изчистени"));
     save_assignments(ctx);
     update_assignments_display(ctx);
     refresh_statistics(ctx.database, ctx.view);

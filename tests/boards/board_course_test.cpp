@@ -76,8 +76,7 @@ TEST(BoardCourse, ScanIdentifyDistributeSyncAllUpdateAndTest) {
         << t.ui.log.join('\n').toStdString();
 
     InlineWorkers workers(t.ctx);
-    start_sync_all(
-        t.ctx, [] {}, workers);
+    start_sync_all(t.ctx, [] {}, workers);
     EXPECT_TRUE(t.ui.log.contains("\n🎉 ВСИЧКИ РАЗПРЕДЕЛЕНИ УСТРОЙСТВА СА УСПЕШНО СИНХРОНИЗИРАНИ!"))
         << t.ui.log.join('\n').toStdString();
     EXPECT_FALSE(t.ui.log.join('\n').contains("Опит 2")) << "every station on the first attempt";

@@ -72,21 +72,19 @@ TEST(ConfigDocument, OnlyUsableBaudRatesAreTakenFromTheDocument) {
         }
         ASSERT_TRUE(line);
         const QString stored = QString::fromStdString(ordered_json::parse(c.value).dump());
-        EXPECT_EQ(*line, QStringLiteral("⚠️ baud_rate в конфигурацията (") +
-                             stored + ") не е цяло число между 110 и 4000000; използва се 9600");
+        EXPECT_EQ(*line, QStringLiteral("⚠️ baud_rate в конфигурацията (") + stored +
+                             ") не е цяло число между 110 и 4000000; използва се 9600");
     }
     EXPECT_FALSE(refused_baud_rate_line(ConfigDocument().settings())) << "absent key";
     // A long or odd text is named by its beginning, shown visibly.
     const std::string long_text = R"({"baud_rate": ")" + std::string(60, 'x') + "\u2028\"}";
     EXPECT_EQ(refused_baud_rate_line(ConfigDocument(ordered_json::parse(long_text)).settings()),
-              QStringLiteral("⚠️ baud_rate в конфигурацията (\"") +
-                  QString(39, 'x') + "…) не е цяло число между 110 и 4000000; използва се 9600");
-    EXPECT_EQ(
-        refused_baud_rate_line(
-            ConfigDocument(ordered_json::parse(R"({"baud_rate": "\u2028"})")).settings()),
-        QStringLiteral(
-            "⚠️ baud_rate в конфигурацията (\"\\u2028\") не е цяло число "
-            "между 110 и 4000000; използва се 9600"));
+              QStringLiteral("⚠️ baud_rate в конфигурацията (\"") + QString(39, 'x') +
+                  "…) не е цяло число между 110 и 4000000; използва се 9600");
+    EXPECT_EQ(refused_baud_rate_line(
+                  ConfigDocument(ordered_json::parse(R"({"baud_rate": "\u2028"})")).settings()),
+              QStringLiteral("⚠️ baud_rate в конфигурацията (\"\\u2028\") не е цяло число "
+                             "между 110 и 4000000; използва се 9600"));
     // The dialog shows what is stored, unwrapped.
     EXPECT_EQ(ConfigDocument(ordered_json::parse(R"({"baud_rate": 18446744073709551615})"))
                   .settings()

@@ -95,8 +95,7 @@ TEST(WindowStorage, AConfigurationThatCouldNotBeUsedIsSaidInTheWindowWithWhereIt
         const char* line_holds;
     } cases[] = {
         {"one stray byte", "{\"base_year\": 2024}x",
-         "⚠️ Конфигурацията не можа да бъде прочетена: ",
-         " Копие: data/config_unreadable_"},
+         "⚠️ Конфигурацията не можа да бъде прочетена: ", " Копие: data/config_unreadable_"},
         {"base_year as text", R"({"base_year": "2024"})",
          "⚠️ Конфигурацията не можа да бъде прочетена: base_year",
          "програмата работи с настройките по подразбиране. Копие: data/config_unreadable_"},
@@ -133,9 +132,9 @@ TEST(WindowStorage, AConfigurationThatCannotBeSavedIsSaidInTheWindow) {
     const QStringList lines = window_log_lines(window);
     const QStringList said = lines.filter(QStringLiteral("⚠️ Конфигурацията"));
     ASSERT_EQ(said.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(said[0].startsWith(QStringLiteral(
-        "⚠️ Конфигурацията не можа да бъде прочетена: data/config.json не е "
-        "обикновен файл (папка)")))
+    EXPECT_TRUE(said[0].startsWith(
+        QStringLiteral("⚠️ Конфигурацията не можа да бъде прочетена: data/config.json не е "
+                       "обикновен файл (папка)")))
         << said[0].toStdString();
     EXPECT_TRUE(said[0].endsWith(QStringLiteral("; файлът няма да бъде презаписан.")))
         << said[0].toStdString();
@@ -168,8 +167,8 @@ TEST(WindowStorage, AFirstConfigurationThatCannotBeWrittenIsSaidInTheWindow) {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QStringList said = lines.filter(QStringLiteral("⚠️ Конфигурацията"));
     ASSERT_EQ(said.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(said[0].startsWith(QStringLiteral(
-        "⚠️ Конфигурацията не можа да бъде записана в data/config.json: ")))
+    EXPECT_TRUE(said[0].startsWith(
+        QStringLiteral("⚠️ Конфигурацията не можа да бъде записана в data/config.json: ")))
         << said[0].toStdString();
 }
 

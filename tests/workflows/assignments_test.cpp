@@ -254,8 +254,7 @@ TEST_F(AssignmentsTest, AMapThatCannotBeSavedIsSaidInTheLog) {
     EXPECT_TRUE(
         ui.log[1].endsWith(QStringLiteral("; промените важат само до затварянето на "
                                           "програмата.")));
-    EXPECT_EQ(ui.log[2],
-              QStringLiteral("🗑️ Всички назначения са изчистени"));
+    EXPECT_EQ(ui.log[2], QStringLiteral("🗑️ Всички назначения са изчистени"));
     EXPECT_TRUE(ui.log[3].startsWith(failure)) << ui.log[3].toStdString();
 }
 

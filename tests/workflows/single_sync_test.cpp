@@ -132,8 +132,7 @@ TEST_F(SingleSyncTest, ALearnedIdOfZeroIsNotAskedAboutButIsSent) {
               "Наистина ли искате да синхронизирате Device 5 [бл:9] на порт COM3?");
     EXPECT_FALSE(ui.log.filter("ID-тата съвпадат").size());
     EXPECT_TRUE(logged("📌 Порт COM3 има реално ID: 0"));
-    EXPECT_TRUE(logged(
-        "⚠️ Коригираме ID от 5 на 0 (реалното ID на устройството)"));
+    EXPECT_TRUE(logged("⚠️ Коригираме ID от 5 на 0 (реалното ID на устройството)"));
     const QStringList fields = serial.calls().filter("write ").value(0).mid(6).split(':');
     ASSERT_EQ(fields.size(), 4);
     EXPECT_EQ(fields[2], "0");
