@@ -51,10 +51,16 @@ TEST(ComBoardTimeSet, EveryBoardIsSetOnTheFirstAttempt) {
         ASSERT_TRUE(result.success) << where;
         ASSERT_TRUE(result.sent) << where;
         EXPECT_FALSE(log.contains(QStringLiteral("Опит 2"))) << where;
+        // The firmware's own answer to the command: a banner alone would pass as the reply
+        // of a board whose bootloader swallowed the command.
+        const QString time = seconds_to_time(result.sent->time_seconds);
+        EXPECT_TRUE(t.ui.log.contains(
+            QStringLiteral("   📥 Получен отговор: TIME_SYNC_OK:%1:").arg(id) + time))
+            << where;
         const QString command =
             time_set_command_text(result.sent->time_seconds, id, result.sent->unix_time);
-        std::printf("time-set %s %d %s %s\n", qPrintable(port), id,
-                    qPrintable(seconds_to_time(result.sent->time_seconds)), qPrintable(command));
+        std::printf("time-set %s %d %s %s\n", qPrintable(port), id, qPrintable(time),
+                    qPrintable(command));
         std::fflush(stdout);
     }
 }
