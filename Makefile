@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all bootstrap configure build test test-unit boards-test run demo bench sanitize fuzz package clean \
         windows windows-test windows-package windows-bench windows-serial-test \
-        windows-qt-check debian12-test debian13-test
+        windows-qt-check debian12-test debian13-test windows-boards-test
 
 all: build
 
@@ -103,6 +103,15 @@ windows-serial-test: windows
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vedrikon-station-server
 	@bash scripts/windows_serial_test.sh $(BUILD) $(WINDOWS_BUILD)
+
+# The Windows build's single time-set under wine against our station firmware on emulated
+# Arduino boards (no bootloader, optiboot, ATmegaBOOT), their terminals registered as COM
+# ports, each judged from the board's own record (scripts/windows_boards_test.sh). Linux
+# build: the boards and the judge.
+windows-boards-test: windows
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vedrikon-board vedrikon_board_record_judge
+	@bash scripts/windows_boards_test.sh $(BUILD) $(WINDOWS_BUILD)
 
 # $(WINDOWS_BUILD)/package/: vedrikon-<version>-windows-x64.zip (the program's folder) and
 # vedrikon-<version>-setup.exe (NSIS), each checked by installing and starting it under wine.

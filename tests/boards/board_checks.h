@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 
 #include "boards/board_course.h"
@@ -25,9 +26,8 @@ inline constexpr double board_pacing_limit_ms = 5.0;
 // The last clock setting of the board with `id`: it holds `expected_time` (HH:MM:SS),
 // began as the command's last byte reached the board, and is within the tolerance of the
 // computer's clock. Returns the offset in ms (NaN when there was no setting).
-inline double expect_clock_set(const EmulatedBoard& board, const QString& expected_time) {
-    const BoardRecord record = board.record();
-    const int id = board.spec().id;
+inline double expect_clock_set(const BoardRecord& record, int id, Bootloader bootloader,
+                               const QString& expected_time) {
     if (record.settings.empty()) {
         ADD_FAILURE() << "board " << id << ": its clock was never set";
         return std::nan("");
@@ -48,9 +48,26 @@ inline double expect_clock_set(const EmulatedBoard& board, const QString& expect
     }
     const double offset = record.clock_offset_ms(setting);
     EXPECT_LE(std::fabs(offset), board_clock_tolerance_ms)
-        << "board " << id << " (" << bootloader_name(board.spec().bootloader) << "): clock "
-        << offset << " ms from the computer's (pacing error " << record.max_late_ms << " ms)";
+        << "board " << id << " (" << bootloader_name(bootloader) << "): clock " << offset
+        << " ms from the computer's (pacing error " << record.max_late_ms << " ms)";
     return offset;
+}
+inline double expect_clock_set(const EmulatedBoard& board, const QString& expected_time) {
+    return expect_clock_set(board.record(), board.spec().id, board.spec().bootloader,
+                            expected_time);
+}
+
+// No byte the computer sent went to the bootloader or to nobody: every one reached the
+// station's firmware.
+inline void expect_nothing_eaten(const BoardRecord& record, int id) {
+    const auto eaten = std::find_if(record.received.begin(), record.received.end(),
+                                    [](const auto& byte) { return byte.reader != "app"; });
+    EXPECT_TRUE(eaten == record.received.end())
+        << "board " << id << ": "
+        << std::count_if(record.received.begin(), record.received.end(),
+                         [](const auto& byte) { return byte.reader != "app"; })
+        << " bytes missed the firmware; the first reached the " << eaten->reader.toStdString()
+        << " at " << eaten->ns / 1e6 << " ms";
 }
 
 }  // namespace vedrikon::testing

@@ -156,8 +156,12 @@ EmulatedBoard::~EmulatedBoard() {
 }
 
 BoardRecord EmulatedBoard::record() const {
+    return read_board_record(record_path_);
+}
+
+BoardRecord read_board_record(const QString& path) {
     BoardRecord record;
-    QFile file(record_path_);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return record;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray& line : lines) {

@@ -79,6 +79,9 @@ struct BoardRecord {
     double clock_offset_ms(const ClockSetting& setting) const;
 };
 
+// The record a board has written to `path` so far (empty when there is none).
+BoardRecord read_board_record(const QString& path);
+
 // One emulated board: vedrikon-board with the station firmware of `spec`, its port on a
 // pseudo-terminal. Construction waits until the board has powered up; destruction stops
 // it (and its process). Throws std::runtime_error when it does not start.

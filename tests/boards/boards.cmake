@@ -143,6 +143,18 @@ target_compile_definitions(vedrikon_board_tests PRIVATE
   VEDRIKON_BOARD_PROGRAM="$<TARGET_FILE:vedrikon-board>"
   VEDRIKON_BOARD_IMAGES="${board_out}")
 
+# The boards' own verdict on time-sets another program made on them: the Windows build
+# under wine (scripts/windows_boards_test.sh). Not a ctest.
+add_executable(vedrikon_board_record_judge
+  boards/board_checks.h boards/board_record_judge.cpp
+  boards/board_course.cpp boards/board_course.h)
+target_include_directories(vedrikon_board_record_judge PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vedrikon_board_record_judge PRIVATE vedrikon_test_support vedrikon_sim)
+target_compile_definitions(vedrikon_board_record_judge PRIVATE
+  VEDRIKON_BOARD_PROGRAM="$<TARGET_FILE:vedrikon-board>"
+  VEDRIKON_BOARD_IMAGES="${board_out}")
+add_dependencies(vedrikon_board_record_judge vedrikon-board)
+
 # The synchronisation benchmark's workflows over thirteen emulated boards (`make bench`;
 # bench/sync_bench.cpp), beside the same over the simulated stations.
 add_executable(vedrikon_bench_board_sync EXCLUDE_FROM_ALL
