@@ -27,34 +27,13 @@
 #include "seams/text_locale.h"
 #include "storage/config_file.h"
 #include "storage/device_database.h"
+#include "support/silent_ui.h"
 #include "workflows/bulk_update.h"
 #include "workflows/single_sync.h"
 #include "workflows/sync_all.h"
 
 namespace vedrikon::bench {
 namespace {
-
-// Takes every report and answers every question with yes; shows nothing.
-class QuietUi final : public Reporter, public View, public Prompter {
-  public:
-    void add_result(const QString&) override {}
-    void set_status(const QString&, StatusColor) override {}
-    void start_progress() override {}
-    void stop_progress() override {}
-    void show_info(const QString&, const QString&) override {}
-    void show_warning(const QString&, const QString&) override {}
-    void show_error(const QString&, const QString&) override {}
-    bool ask_yes_no(const QString&, const QString&) override { return true; }
-    bool ask_ok_cancel(const QString&, const QString&) override { return true; }
-    QString ask_save_file_name(const SaveFileRequest&) override { return {}; }
-    void set_port_lines(const QStringList&) override {}
-    void set_ports_count(int) override {}
-    void set_port_choices(const QStringList&) override {}
-    void set_discovered_text(const QString&) override {}
-    void set_assignments_text(const QString&) override {}
-    void show_statistics(const Statistics&) override {}
-    void set_single_device_info(const QString&, StatusColor) override {}
-};
 
 // Passes every wait on and adds up how long they were asked to be.
 class TallyingSleeper final : public Sleeper {
@@ -91,7 +70,7 @@ int main(int argc, char** argv) {
 
     const std::unique_ptr<BenchCourse> course = make_bench_course();
     AppState state;
-    QuietUi ui;
+    testing::SilentUi ui;
     SystemClock clock;
     OsClockState clock_state;
     WorkerSleeper worker_sleeper;

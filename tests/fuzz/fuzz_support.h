@@ -13,29 +13,11 @@
 
 #include "seams/clock.h"
 #include "seams/operator_ui.h"
+#include "support/silent_ui.h"
 
 namespace vedrikon::fuzz {
 
-class SilentUi final : public Reporter, public Prompter, public View {
-  public:
-    void add_result(const QString&) override {}
-    void set_status(const QString&, StatusColor) override {}
-    void start_progress() override {}
-    void stop_progress() override {}
-    void show_info(const QString&, const QString&) override {}
-    void show_warning(const QString&, const QString&) override {}
-    void show_error(const QString&, const QString&) override {}
-    bool ask_yes_no(const QString&, const QString&) override { return true; }
-    bool ask_ok_cancel(const QString&, const QString&) override { return true; }
-    QString ask_save_file_name(const SaveFileRequest&) override { return {}; }
-    void set_port_lines(const QStringList&) override {}
-    void set_ports_count(int) override {}
-    void set_port_choices(const QStringList&) override {}
-    void set_discovered_text(const QString&) override {}
-    void set_assignments_text(const QString&) override {}
-    void show_statistics(const Statistics&) override {}
-    void set_single_device_info(const QString&, StatusColor) override {}
-};
+using testing::SilentUi;
 
 // 2025-06-15 15:06:40 UTC, always: a run's outcome depends on its input alone.
 class StillClock final : public Clock, public Sleeper {
