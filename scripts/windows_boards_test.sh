@@ -26,9 +26,9 @@ if [ "${1:-}" = --in-wine ]; then
     source "$here/wine_prefix.sh"
     pairs=() named=()
     for board in "${boards[@]}"; do
-        port=${board%%=*} spec=${board#*=}
+        port=${board%%=*} station=${board#*=}
         pairs+=("$port=$work/ports/$port")
-        named+=("$port=${spec%%:*}")
+        named+=("$port=${station%%:*}")
     done
     wine_serial_ports "${pairs[@]}"
     set +e
@@ -59,8 +59,8 @@ stop_boards() {
 }
 trap stop_boards EXIT
 for board in "${boards[@]}"; do
-    port=${board%%=*} spec=${board#*=}
-    id=${spec%%:*} bootloader=${spec#*:}
+    port=${board%%=*} station=${board#*=}
+    id=${station%%:*} bootloader=${station#*:}
     options=(--firmware "$images/station-$id.elf" --record "$work/$port.record" --baud 9600)
     [ "$bootloader" = none ] || options+=(--bootloader "$images/$bootloader.hex")
     "$board_program" "${options[@]}" >/dev/null 2>"$work/$port.log" &
@@ -94,10 +94,10 @@ fi
 # The program's report of each set, with the board's record: "ID BOOTLOADER RECORD TIME COMMAND".
 : >"$work/judgement"
 for board in "${boards[@]}"; do
-    port=${board%%=*} spec=${board#*=}
+    port=${board%%=*} station=${board#*=}
     grep "^time-set $port " "$work/test.log" | tr -d '\r' |
         while read -r _ _ id time command; do
-            echo "$id ${spec#*:} $work/$port.record $time $command"
+            echo "$id ${station#*:} $work/$port.record $time $command"
         done >>"$work/judgement" || true
 done
 if [ "$(wc -l <"$work/judgement")" != "${#boards[@]}" ]; then
