@@ -2,11 +2,11 @@
 // process of its own under strace, in a folder the checking test makes and removes. They
 // are never run on their own: ctest does not list them (tests/CMakeLists.txt), and outside
 // a traced process they do nothing.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "model/working_folders.h"
 #include "reports/export_file.h"
@@ -88,8 +88,7 @@ TEST(DurabilityProbe, DatabaseFromAnEarlierVersion) {
     AppState state;
     DeviceDatabase database(state, time);
     ASSERT_TRUE(database.setup_database(ui));
-    database.update_device_in_db(ui, 13, QStringLiteral("COM3"), QStringLiteral("ok"), 36000,
-                                 1000);
+    database.update_device_in_db(ui, 13, QStringLiteral("COM3"), QStringLiteral("ok"), 36000, 1000);
 }
 
 }  // namespace
