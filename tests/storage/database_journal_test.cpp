@@ -53,8 +53,7 @@ TEST_F(DatabaseTest, EveryCommitEndsWithTheJournalEmptiedAndFlushedNeverDeleted)
             EXPECT_EQ(calls[i + 1], "sync " + journal) << listed(calls);
         }
         EXPECT_EQ(commits, 3u) << listed(calls);  // the tables, the stations, the row
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "delete " + journal), 0)
-            << listed(calls);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "delete " + journal), 0) << listed(calls);
         db.close();
         // The journal stays, empty: nothing in it to roll back.
         EXPECT_TRUE(QFileInfo(QStringLiteral("data/") + QString::fromStdString(journal)).isFile());

@@ -74,10 +74,25 @@ int device_characteristics(sqlite3_file* file) {
 // Version 1: no shared memory (no write-ahead log) and no memory mapping, which SQLite then
 // does without.
 const sqlite3_io_methods recorded_methods = {
-    1,         close_file,  read_file,      write_file,   truncate_file,
-    sync_file, file_size,   lock_file,      unlock_file,  check_reserved,
-    file_control, sector_size, device_characteristics, nullptr, nullptr,
-    nullptr,   nullptr,     nullptr,        nullptr,
+    1,
+    close_file,
+    read_file,
+    write_file,
+    truncate_file,
+    sync_file,
+    file_size,
+    lock_file,
+    unlock_file,
+    check_reserved,
+    file_control,
+    sector_size,
+    device_characteristics,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 int open_file(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out_flags) {
