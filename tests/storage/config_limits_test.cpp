@@ -50,8 +50,8 @@ TEST(ConfigLimits, AtTheLimitReadAndOneBeyondRefused) {
         if (*c.refusal) {
             EXPECT_NE(out.find(c.refusal), std::string::npos) << out;
             EXPECT_FALSE(shared_snapshot(state).config.json().contains("zeta"));
-            EXPECT_EQ(StorageFolder::data_files().filter(QStringLiteral("config_unreadable_")).size(),
-                      1);
+            EXPECT_EQ(
+                StorageFolder::data_files().filter(QStringLiteral("config_unreadable_")).size(), 1);
         } else {
             EXPECT_EQ(out, "");
             EXPECT_TRUE(shared_snapshot(state).config.json().contains("zeta"));
