@@ -87,5 +87,20 @@ TEST_F(DatabaseTest, TheEmptyJournalOutlivesTheStartsCleaning) {
     EXPECT_EQ(value("SELECT sync_count FROM devices WHERE device_id = 13"), "1");
 }
 
+// A database whose journal cannot be put in the truncating mode (one kept in memory, which
+// has no journal file) is not used: a commit there would not survive a power cut.
+TEST_F(DatabaseTest, ADatabaseWhoseJournalCannotTruncateIsNotUsed) {
+    DeviceDatabase in_memory(state, time, QStringLiteral(":memory:"));
+    ::testing::internal::CaptureStdout();
+    const bool opened = in_memory.setup_database(ui);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(opened);
+    const std::string reason = "режимът на журнала остана \"memory\" вместо \"truncate\"";
+    EXPECT_EQ(out, "❌ Грешка при инициализация на базата: " + reason + "\n");
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].text,
+              QString::fromStdString("Грешка при създаване на базата: " + reason));
+}
+
 }  // namespace
 }  // namespace vedrikon
