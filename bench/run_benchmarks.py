@@ -223,12 +223,17 @@ def bench_storage(build):
             round(load["load_s"], 3), "linear in the entries" if ports == 100000 else None, "s",
             True)
     full, extra = f["commit_full_ms"], f["commit_extra_ms"]
-    print(f"database commit (median of {f['commits']}): synchronous FULL {full:.2f} ms, "
-          f"EXTRA {extra:.2f} ms; sync all's 13 commits: {13 * (extra - full):+.1f} ms")
+    truncate = f["commit_truncate_full_ms"]
+    print(f"database commit (median of {f['commits']}): journal deleted, synchronous FULL "
+          f"{full:.2f} ms, EXTRA {extra:.2f} ms (before); journal truncated, FULL "
+          f"{truncate:.2f} ms (now); sync all's 13 commits: {13 * (truncate - extra):+.1f} ms")
     result["commit_full_ms"] = figure(round(full, 2), None, "ms", True)
     result["commit_extra_ms"] = figure(round(extra, 2), None, "ms", True,
                                        "flushes the data folder after the journal goes")
-    result["sync_all_extra_cost_ms"] = figure(round(13 * (extra - full), 1), None, "ms", True)
+    result["commit_truncate_full_ms"] = figure(round(truncate, 2), None, "ms", True,
+                                               "the journal emptied and flushed: how it commits")
+    result["sync_all_commit_cost_change_ms"] = figure(round(13 * (truncate - extra), 1), None,
+                                                      "ms", True)
     return result
 
 

@@ -1,6 +1,7 @@
 // Storage: loading a configuration of many learned ports (10,000, 30,000, 100,000), and
-// what flushing the data folder after every database commit costs, against the same
-// commits without it.
+// what a database commit costs in each way of ending it: the journal deleted (FULL; EXTRA,
+// which flushes the data folder after the deletion, as the program did before) and the
+// journal truncated and flushed (FULL, as the program commits now).
 //
 // Runs in the working folder the runner gives it (on the machine's own disk, not a memory
 // file system, so that a flush costs what it costs there).
@@ -70,13 +71,13 @@ QJsonObject config_load(int ports) {
             {"save_s", median(saves)}};
 }
 
-// Milliseconds a commit of one station's row takes, median over `commits`, in the given
-// synchronous mode.
-double commit_ms(const char* mode, int commits) {
+// Milliseconds a commit of one station's row takes, median over `commits`, with the given
+// journal and synchronous modes.
+double commit_ms(const char* modes, int commits) {
     QDir(QStringLiteral("data")).removeRecursively();
     QDir().mkpath(QStringLiteral("data"));
     SqliteConnection db(QStringLiteral("data/rfid_database.db"));
-    db.execute(mode);
+    db.execute(modes);
     db.execute(create_devices_table);
     db.execute(create_sync_logs_table);
     std::vector<double> each;
@@ -102,11 +103,16 @@ int main(int argc, char** argv) {
     QJsonArray loads;
     for (const int ports : {10'000, 30'000, 100'000}) loads.append(config_load(ports));
     constexpr int commits = 200;
-    const double full = commit_ms("PRAGMA synchronous = FULL", commits);
-    const double extra = commit_ms("PRAGMA synchronous = EXTRA", commits);
+    const double full =
+        commit_ms("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", commits);
+    const double extra =
+        commit_ms("PRAGMA journal_mode = DELETE; PRAGMA synchronous = EXTRA", commits);
+    const double truncate =
+        commit_ms("PRAGMA journal_mode = TRUNCATE; PRAGMA synchronous = FULL", commits);
     write_figures({{"config_loads", loads},
                    {"commits", commits},
                    {"commit_full_ms", full},
-                   {"commit_extra_ms", extra}});
+                   {"commit_extra_ms", extra},
+                   {"commit_truncate_full_ms", truncate}});
     return 0;
 }

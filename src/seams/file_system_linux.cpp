@@ -1,3 +1,5 @@
+#include "seams/file_system_linux.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -93,6 +95,12 @@ std::optional<QString> rename_without_replacing(const QString& from, const QStri
 }
 
 PlainFileRead read_plain_file(const QString& path, const QString& folder, qint64 max_bytes) {
+    return read_plain_file_with_pause(path, folder, max_bytes, {});
+}
+
+PlainFileRead read_plain_file_with_pause(const QString& path, const QString& folder,
+                                         qint64 max_bytes,
+                                         const std::function<void()>& between_look_and_open) {
     const QByteArray name = native(path);
     // A look before opening: a pipe or a device is never opened at all.
     struct stat seen{};
@@ -108,6 +116,7 @@ PlainFileRead read_plain_file(const QString& path, const QString& folder, qint64
     if (!S_ISREG(seen.st_mode))
         return {PlainFileRead::Status::not_plain, {}, kind_of(seen.st_mode)};
 
+    if (between_look_and_open) between_look_and_open();
     // Without blocking: should a pipe take the name after the look, the open still returns.
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) return {PlainFileRead::Status::failed, {}, qt_error_string(errno)};

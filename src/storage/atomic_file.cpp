@@ -6,6 +6,18 @@
 #include "seams/file_system.h"
 
 namespace vedrikon {
+namespace {
+
+// Why the bytes did not all reach the file: the system's reason, or ours when it gave none
+// (a disk that fills up part-way takes fewer bytes than given and reports no error).
+QString write_failure(const QFileDevice& file) {
+    static const QString no_reason = QFile().errorString();
+    const QString reason = file.errorString();
+    return reason == no_reason ? QStringLiteral("записът спря по средата (дискът е пълен?)")
+                               : reason;
+}
+
+}  // namespace
 
 std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes,
                                              Sleeper& sleeper, FileKind kind) {
@@ -19,7 +31,9 @@ std::optional<QString> write_file_atomically(const QString& path, const QByteArr
     file.setPermissions(previous.isFile() ? previous.permissions()
                                           : QFile::ReadOwner | QFile::WriteOwner |
                                                 QFile::ReadGroup | QFile::ReadOther);
-    if (file.write(bytes) != bytes.size()) return file.errorString();
+    // What is larger than the file's buffer goes to the system at once, the rest when
+    // flushed: either may take fewer bytes than given.
+    if (file.write(bytes) != bytes.size() || !file.flush()) return write_failure(file);
     if (const auto failure = sync_to_disk(file)) return failure;
     file.close();  // Windows renames no file that is open
 

@@ -61,12 +61,21 @@ bool DeviceDatabase::setup_database(Prompter& prompter) {
         std::lock_guard lock(database_lock_);
         if (!conn_ && !closed_) conn_ = std::make_unique<SqliteConnection>(path_);
         SqliteConnection& db = connection();
-        // A commit in the rollback journal's mode ends by deleting the journal; FULL
-        // flushes the database file but not the folder the journal vanishes from, so a
-        // power cut soon after may bring the journal back and roll the commit back. EXTRA
-        // flushes that folder too: a row is on the disk when the log says it was written
-        // (on Windows, where a folder cannot be flushed, it changes nothing).
-        db.execute("PRAGMA synchronous = EXTRA");
+        // Each commit ends by emptying the rollback journal (truncated to nothing, then
+        // flushed: FULL), not by deleting it. A size is the file's own, on the disk with
+        // the file's flush on every platform; a deletion is an entry of the folder, which
+        // SQLite cannot flush on Windows, so a power cut could bring the journal back and
+        // roll the commit back. The journal, empty between commits, stays in data/ from
+        // the first write on. The mode is not stored in the file: a database last used in
+        // another mode (a journal still there from a cut is rolled back first) takes it.
+        const QString in_force = [&db] {
+            SqliteStatement mode = db.prepare("PRAGMA journal_mode = TRUNCATE");
+            return mode.step() ? mode.text(0) : QString();
+        }();
+        if (in_force != QLatin1String("truncate"))
+            throw SqliteError(QStringLiteral("режимът на журнала остана \"%1\" вместо \"truncate\"")
+                                  .arg(in_force));
+        db.execute("PRAGMA synchronous = FULL");
         {
             SqliteTransaction transaction(db);
             db.execute(create_devices_table);

@@ -96,6 +96,33 @@ TEST(ExportFile, ANameThatIsNotAPlainFileIsNeverReplaced) {
 #endif
 }
 
+// An export written over an earlier one keeps the earlier one's permissions (a file shared
+// in a folder the operator shares stays readable by the others; a private one stays
+// private); a new one gets the usual.
+TEST(ExportFile, AnExportOverAnEarlierOneKeepsItsPermissions) {
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "Windows keeps only a read-only flag";
+#else
+    using P = QFileDevice::Permission;
+    const QFileDevice::Permissions shared = P::ReadOwner | P::WriteOwner | P::ReadUser |
+                                            P::WriteUser | P::ReadGroup | P::WriteGroup |
+                                            P::ReadOther;
+    const QFileDevice::Permissions private_ =
+        P::ReadOwner | P::WriteOwner | P::ReadUser | P::WriteUser;
+    for (const QFileDevice::Permissions earlier : {shared, private_}) {
+        SCOPED_TRACE(static_cast<int>(earlier));
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("results.txt"));
+        write_export_file(path, ExportFileKind::text, [](QIODevice& file) { file.write("1\n"); });
+        ASSERT_TRUE(QFile::setPermissions(path, earlier));
+        write_export_file(path, ExportFileKind::text, [](QIODevice& file) { file.write("2\n"); });
+        EXPECT_EQ(read_bytes(path), QByteArray("2\n"));
+        EXPECT_EQ(QFileInfo(path).permissions(), earlier);
+    }
+#endif
+}
+
 // An export killed between writing its side file and the rename leaves the side file; the
 // next export of that name removes it once it is a minute old (a younger one may be another
 // copy's export still running), and the start removes those of every name in exports/.

@@ -9,6 +9,7 @@
 #include "storage/atomic_file.h"
 #include "storage/config_defaults.h"
 #include "storage/storage_folder.h"
+#include "support/file_size_limit.h"
 #include "support/shared_snapshot.h"
 #include "support/unprivileged.h"
 #include "support/virtual_time.h"
@@ -365,6 +366,42 @@ TEST(ConfigFile, AWriteThatCannotBeRenamedInPlaceLeavesTheTargetAndNoTemporaryFi
     EXPECT_EQ(out.rfind("❌ Грешка при запазване на конфигурация: ", 0), 0u) << out;
     EXPECT_TRUE(QFileInfo(QStringLiteral("data/config.json/inside")).isDir());
     EXPECT_EQ(StorageFolder::data_files(), QStringList{QStringLiteral("config.json")});
+}
+
+// The disk fills up half-way through a save (no file of this process may grow past 2 KB,
+// and the file with its learned IDs is larger; a small file reaches the disk when flushed,
+// a large one at once): the save fails and says why, the file keeps what it held, and
+// nothing is left beside it. Once there is room the save goes through.
+TEST(ConfigFile, ASaveCutShortByAFullDiskKeepsTheFileAsItWas) {
+    for (const int ports : {200, 5000}) {
+        SCOPED_TRACE(ports);
+        StorageFolder folder;
+        AppState state;
+        ConfigFile config(state, time, time);
+        printed([&] { config.load_config(); });
+        const QByteArray before = StorageFolder::read(config_path);
+        ASSERT_LT(before.size(), 2048);
+        state.shared.write([&](SharedState& s) {
+            for (int port = 1; port <= ports; ++port)
+                s.actual_device_ids.set(QStringLiteral("COM%1").arg(port), port % 15 + 1);
+        });
+
+        std::string out;
+        {
+            const testing::FileSizeLimit full_disk(2048);
+            if (!full_disk.applies()) GTEST_SKIP() << "no file size limit on this system";
+            out = printed([&] { EXPECT_FALSE(config.save_config()); });
+        }
+        EXPECT_EQ(out,
+                  "❌ Грешка при запазване на конфигурация: записът спря по средата (дискът е "
+                  "пълен?)\n");
+        EXPECT_TRUE(config.save_failure_line().contains(QStringLiteral("(дискът е пълен?)")));
+        EXPECT_EQ(StorageFolder::read(config_path), before);
+        EXPECT_EQ(StorageFolder::data_files(), QStringList{QStringLiteral("config.json")});
+
+        EXPECT_TRUE(config.save_config());
+        EXPECT_NE(StorageFolder::read_text(config_path).indexOf("\"COM200\": 6"), -1);
+    }
 }
 
 TEST(ConfigFile, ReadOnlyDataFolder) {

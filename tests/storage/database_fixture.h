@@ -38,8 +38,12 @@ class DatabaseTest : public ::testing::Test {
         const auto result = rows(sql);
         return result.empty() || result[0].empty() ? QStringLiteral("<no row>") : result[0][0];
     }
+    // Changes made through a second connection, as another copy of the program makes them:
+    // in the journal's truncating mode. (Windows keeps the program's journal open between
+    // commits, so a connection that deletes its journal at commit fails there.)
     static void execute(const char* sql) {
         SqliteConnection db(QStringLiteral("data/rfid_database.db"));
+        db.execute("PRAGMA journal_mode = TRUNCATE");
         db.execute(sql);
     }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <algorithm>
 #include <map>
 
 #include "support/qstring_printer.h"
@@ -181,6 +183,31 @@ TEST(DeviceIdentification, WhatItLearnedIsStoredWithoutADistributionAfterIt) {
     EXPECT_EQ(shared_snapshot(restarted).actual_device_ids, learned);
     EXPECT_EQ(shared_snapshot(restarted).config.json()["port_device_mapping"].dump(),
               R"({"COM5":7,"COM6":13})");
+}
+
+// What it learned cannot be kept (something in the way of the configuration file): the
+// run says so before its summary, in the words every failed save uses, and the program
+// goes on with the IDs until it closes.
+TEST(DeviceIdentification, ALearnedIdThatCannotBeSavedIsSaidInTheLog) {
+    Course c;
+    TestContext& t = c.t;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("data/config.json/in_the_way")));
+    c.add("COM6", "", "Device ID: 13\r\n");
+    ::testing::internal::CaptureStdout();
+    DeviceIdentification(t.ctx).auto_discover_devices();
+    ::testing::internal::GetCapturedStdout();
+
+    const QStringList& log = t.ui.log;
+    const auto failure = std::find_if(log.begin(), log.end(), [](const QString& line) {
+        return line.startsWith(
+            QStringLiteral("⚠️ Конфигурацията не можа да бъде записана в data/config.json: "));
+    });
+    ASSERT_NE(failure, log.end()) << log.join('\n').toStdString();
+    EXPECT_TRUE(
+        failure->endsWith(QStringLiteral("; промените важат само до затварянето на програмата.")));
+    const auto summary = std::find(log.begin(), log.end(), QStringLiteral("📊 ОБОБЩЕНИЕ:"));
+    EXPECT_LT(failure, summary) << log.join('\n').toStdString();
+    EXPECT_EQ(t.state.learned_id(QStringLiteral("COM6")), 13);
 }
 
 // A station's banner and its answer to the request, holding breaks and terminal
