@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     // long as it runs, made 0700 by QTemporaryDir, whatever the session has: no test touches
     // a desktop session's folder, and the programs a test starts (the demo, the station
     // server) inherit it. Windows has no such variable; setting it there changes nothing.
-    const QTemporaryDir runtime_folder(QDir::tempPath() +
-                                       QStringLiteral("/vedrikon-test-runtime-XXXXXX"));
+    // Static, so that it is removed at std::exit too, as a death test's own process ends.
+    static const QTemporaryDir runtime_folder(QDir::tempPath() +
+                                              QStringLiteral("/vedrikon-test-runtime-XXXXXX"));
     if (runtime_folder.isValid())
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_folder.path()));
     // Widget tests need a platform; the offscreen one needs no display.
