@@ -65,11 +65,12 @@ FUZZ_STEPS ?= build run
 fuzz: bootstrap
 	@FUZZ_STEPS="$(FUZZ_STEPS)" FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz.sh $(FUZZ_SECONDS) $(JOBS)
 
-# Debian package of the program, its menu entry, software centre entry, icon and manual
-# pages: $(BUILD)/vedrikon_<version>_<arch>.deb. Its files must pass every validator of
-# their kind with nothing to say (scripts/check_package.sh): Depends names each package
-# once, desktop-file-validate, appstreamcli validate-tree, and lintian (no error, no
-# warning).
+# Debian package of the program and its demo, their menu entries, software centre entry,
+# icon, manual pages and README.Debian: $(BUILD)/vedrikon_<version>-1_<arch>.deb (3.0-1,
+# amd64 here). It must hold the files a Debian user looks for, and they must pass every
+# validator of their kind with nothing to say (scripts/check_package.sh): Depends names
+# each package once, desktop-file-validate, appstreamcli validate-tree, and lintian (no
+# error, no warning).
 package: build
 	cd $(BUILD) && cpack -G DEB
 	bash scripts/check_package.sh "$$(ls -t $(BUILD)/vedrikon_*.deb | head -n 1)"

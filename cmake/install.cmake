@@ -1,9 +1,10 @@
 # Installation and the Debian package.
 #
-#   cmake --install build [--prefix /usr]   program, menu entry, software centre entry,
+#   cmake --install build [--prefix /usr]   programs, menu entries, software centre entry,
 #                                            icon, manual pages, docs
-#   make package                             build/vedrikon_<version>_<arch>.deb, checked
-#                                            by scripts/check_package.sh
+#   make package                             build/vedrikon_<version>-1_<arch>.deb (the
+#                                            Debian revision below), checked by
+#                                            scripts/check_package.sh
 include(GNUInstallDirs)
 
 # Files installed and packaged with ordinary permissions whatever the builder's umask.
@@ -14,11 +15,16 @@ install(TARGETS vedrikon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET vedrikon-demo)
   install(TARGETS vedrikon-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-# The menu entry starts the program through this launcher, in a folder of its own.
+# The menu entries start the program and its demo through this launcher, each in a
+# folder of its own.
 install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon-from-menu
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vedrikon)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+if(TARGET vedrikon-demo)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/vedrikon-demo.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
 # The software centres' entry (AppStream), named after its ID.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/invalid.vedrikon.vedrikon.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -51,6 +57,7 @@ if(TARGET vedrikon-demo)
 endif()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright
               ${packaging_gz_dir}/changelog.Debian.gz
+              ${CMAKE_CURRENT_SOURCE_DIR}/packaging/README.Debian
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vedrikon)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vedrikon)

@@ -2,6 +2,9 @@
 # Checks a built Debian package of Vedrikon with every validator of its kind, on the files
 # the package holds, and fails on the first thing any of them has to say:
 #   Depends        names every package once;
+#   contents       the files a Debian user looks for (both programs, their menu entries,
+#                  manual pages and README.Debian), and each menu entry's command is in
+#                  the package and executable;
 #   menu entry     desktop-file-validate, on each desktop file the package installs;
 #   AppStream      appstreamcli validate-tree, on the installed tree: the software centre
 #                  entry and the desktop entry it launches;
@@ -27,6 +30,25 @@ fi
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
+
+missing=()
+for file in usr/bin/vedrikon usr/bin/vedrikon-demo usr/libexec/vedrikon/vedrikon-from-menu \
+  usr/share/applications/vedrikon.desktop usr/share/applications/vedrikon-demo.desktop \
+  usr/share/man/man1/vedrikon.1.gz usr/share/man/man1/vedrikon-demo.1.gz \
+  usr/share/doc/vedrikon/README.Debian usr/share/doc/vedrikon/copyright \
+  usr/share/doc/vedrikon/changelog.Debian.gz; do
+  [ -f "$root/$file" ] || missing+=("/$file")
+done
+for entry in "$root"/usr/share/applications/*.desktop; do
+  command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$root$command" ] || missing+=("$command (run by $(basename "$entry"))")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "the package lacks: ${missing[*]}" >&2
+  failed=1
+else
+  echo "contents: both programs, their menu entries and manual pages, README.Debian"
+fi
 bash "$here/validate_menu_metadata.sh" "$root" || failed=1
 
 echo "lintian:"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The menu entry and the software centre entry, laid out as the package installs them, pass
-# desktop-file-validate and appstreamcli with nothing to say; and the software centre tells
-# the same story as the rest of the sources: its newest release is the version CMake builds
-# and the Debian changelog's newest entry (version and date), it launches the desktop entry
-# that is installed, and it names the program as the menu does, in English and Bulgarian.
+# The menu entries (the program's and the demo's) and the software centre entry, laid out as
+# the package installs them, pass desktop-file-validate and appstreamcli with nothing to
+# say; and the software centre tells the same story as the rest of the sources: its newest
+# release is the version CMake builds and the Debian changelog's newest entry (version and
+# date), it launches the desktop entry that is installed, and it names the program as the
+# menu does, in English and Bulgarian. The demo's entry has the Bulgarian name of the
+# Windows Start-menu's demo shortcut, and every entry is installed.
 # Skipped (77) where desktop-file-validate or appstreamcli is not installed.
 # Usage: menu_metadata_test.sh SOURCE_DIR
 set -euo pipefail
@@ -30,7 +32,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/usr/share/applications" "$scratch/usr/share/metainfo" \
   "$scratch/usr/share/icons/hicolor/scalable/apps"
-cp "$desktop" "$scratch/usr/share/applications/"
+cp "$packaging"/*.desktop "$scratch/usr/share/applications/"
 cp "$metainfo" "$scratch/usr/share/metainfo/"
 cp "$packaging/vedrikon.svg" "$scratch/usr/share/icons/hicolor/scalable/apps/"
 if bash "$source_dir/scripts/validate_menu_metadata.sh" "$scratch"; then
@@ -59,6 +61,9 @@ name_bg=$(first "$metainfo" 's/.*<name xml:lang="bg">\([^<]*\)<\/name>.*/\1/p')
 summary_bg=$(first "$metainfo" 's/.*<summary xml:lang="bg">\([^<]*\)<\/summary>.*/\1/p')
 menu_name_en=$(first "$desktop" 's/^Name=//p')
 menu_name_bg=$(first "$desktop" 's/^Name\[bg\]=//p')
+demo_name_bg=$(first "$packaging/vedrikon-demo.desktop" 's/^Name\[bg\]=//p')
+windows_demo_name=$(first "$packaging/windows/vedrikon.nsi" \
+  's/.*CreateShortCut "$SMPROGRAMS\\\(.*\)\.lnk" "$INSTDIR\\vedrikon-demo\.exe".*/\1/p')
 
 check() {  # what, value, expected
   if [ -n "$2" ] && [ "$2" = "$3" ]; then
@@ -74,6 +79,12 @@ check "release date is the changelog's" "$release_date" "$changelog_date"
 check "launches the installed desktop entry" "$launchable" "$installed_desktop"
 check "English name is the menu's" "$name_en" "$menu_name_en"
 check "Bulgarian name is the menu's" "$name_bg" "$menu_name_bg"
+check "the demo's Bulgarian name is the Windows Start menu's" "$demo_name_bg" "$windows_demo_name"
+for entry in "$packaging"/*.desktop; do
+  entry=$(basename "$entry")
+  installed=$(grep -c "packaging/$entry" "$source_dir/cmake/install.cmake" || true)
+  check "$entry is installed" "$installed" 1
+done
 if [ -n "$summary_bg" ]; then
   echo "ok [Bulgarian summary]: $summary_bg"
 else
