@@ -144,7 +144,8 @@ void Win32SerialLink::flush() {
             calls_.purge_comm(handle_, purge_tx_abort | purge_tx_clear);  // given up either way
             throw serial_write_timed_out();
         }
-        calls_.sleep(static_cast<std::uint32_t>(std::min<std::uint64_t>(drain_poll_ms, deadline - now)));
+        calls_.sleep(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(drain_poll_ms, deadline - now)));
     }
     // A driver that cannot flush has sent its queue all the same: its count said so.
     calls_.flush_file_buffers(handle_);
@@ -162,7 +163,8 @@ LineErrors Win32SerialLink::take_line_errors() {
 
 void Win32SerialLink::require_open() const {
     if (handle_ == invalid_handle) {
-        throw SerialError(SerialErrorKind::other, QStringLiteral("Port is not open (NotOpenError)"));
+        throw SerialError(SerialErrorKind::other,
+                          QStringLiteral("Port is not open (NotOpenError)"));
     }
 }
 

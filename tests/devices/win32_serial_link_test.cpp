@@ -39,14 +39,14 @@ TEST(Win32SerialLink, AnOpeningSetsTheLineUpAndRaisesDtr) {
     script.driver_state.eof_char = 0x1A;
     script.driver_state.xon_limit = 2048;
 
-    Win32SerialLink link(script.table(), "COM12", SerialSettings{57600, std::chrono::seconds(5),
-                                                                 std::chrono::seconds(3)});
+    Win32SerialLink link(script.table(), "COM12",
+                         SerialSettings{57600, std::chrono::seconds(5), std::chrono::seconds(3)});
 
-    EXPECT_EQ(script.calls, (QStringList{"CreateFile \\\\.\\COM12 access=GENERIC_READ|GENERIC_WRITE "
-                                         "share=0 creation=OPEN_EXISTING flags=0",
-                                         "SetupComm in=4096 out=4096", "GetCommState",
-                                         "SetCommState", "SetCommTimeouts write=3000",
-                                         "EscapeCommFunction SETDTR"}));
+    EXPECT_EQ(script.calls,
+              (QStringList{"CreateFile \\\\.\\COM12 access=GENERIC_READ|GENERIC_WRITE "
+                           "share=0 creation=OPEN_EXISTING flags=0",
+                           "SetupComm in=4096 out=4096", "GetCommState", "SetCommState",
+                           "SetCommTimeouts write=3000", "EscapeCommFunction SETDTR"}));
     ASSERT_TRUE(script.state_set);
     const LineState& line = *script.state_set;
     EXPECT_EQ(line.baud_rate, 57600U);
@@ -145,7 +145,8 @@ TEST(Win32SerialLink, EachFailingCallReadsAsItsFault) {
         script.system_text = QStringLiteral("Достъпът е отказан.\r\n");  // a Bulgarian Windows
         script.received = "x";
         std::unique_ptr<Win32SerialLink> link;
-        if (c.step != Step::open) link = std::make_unique<Win32SerialLink>(script.table(), "COM5", time_set_settings);
+        if (c.step != Step::open)
+            link = std::make_unique<Win32SerialLink>(script.table(), "COM5", time_set_settings);
         script.fail(c.call, c.code);
         const auto error = failure_of([&] {
             switch (c.step) {
@@ -185,7 +186,8 @@ TEST(Win32SerialLink, EachFailingCallReadsAsItsFault) {
 // DTR raise, one with fixed queues their size; FlushFileBuffers and CloseHandle may fail
 // on a handle whose bytes are out.
 TEST(Win32SerialLink, RefusalsTheExchangeLivesWith) {
-    for (const char* call : {"EscapeCommFunction", "SetupComm", "FlushFileBuffers", "CloseHandle"}) {
+    for (const char* call :
+         {"EscapeCommFunction", "SetupComm", "FlushFileBuffers", "CloseHandle"}) {
         SCOPED_TRACE(call);
         ScriptedWin32Calls script;
         script.fail(call, 50);

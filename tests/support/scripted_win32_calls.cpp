@@ -8,7 +8,8 @@ namespace {
 using namespace win32;
 
 // "A|B" of the flags set in `value`, by the names winbase.h gives them.
-QString flag_names(std::uint32_t value, std::initializer_list<std::pair<std::uint32_t, const char*>> names) {
+QString flag_names(std::uint32_t value,
+                   std::initializer_list<std::pair<std::uint32_t, const char*>> names) {
     QStringList set;
     for (const auto& [flag, name] : names) {
         if (value & flag) {
@@ -58,15 +59,14 @@ bool ScriptedWin32Calls::call(const QString& line, const QString& name) {
 ScriptedWin32Calls::ScriptedWin32Calls() {
     table_.create_file = [this](const QString& path, std::uint32_t access, std::uint32_t share,
                                 std::uint32_t creation, std::uint32_t flags) {
-        const QString line =
-            QStringLiteral("CreateFile %1 access=%2 share=%3 creation=%4 flags=%5")
-                .arg(path,
-                     flag_names(access, {{generic_read, "GENERIC_READ"},
-                                         {generic_write, "GENERIC_WRITE"}}),
-                     QString::number(share),
-                     creation == open_existing ? QStringLiteral("OPEN_EXISTING")
-                                               : QString::number(creation),
-                     QString::number(flags));
+        const QString line = QStringLiteral("CreateFile %1 access=%2 share=%3 creation=%4 flags=%5")
+                                 .arg(path,
+                                      flag_names(access, {{generic_read, "GENERIC_READ"},
+                                                          {generic_write, "GENERIC_WRITE"}}),
+                                      QString::number(share),
+                                      creation == open_existing ? QStringLiteral("OPEN_EXISTING")
+                                                                : QString::number(creation),
+                                      QString::number(flags));
         if (!call(line, QStringLiteral("CreateFile"))) return invalid_handle;
         open = true;
         return the_handle;

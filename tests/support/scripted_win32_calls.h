@@ -39,11 +39,11 @@ class ScriptedWin32Calls {
     QString system_text = QStringLiteral("System text {code}.");
 
     // The driver.
-    win32::LineState driver_state;  // what GetCommState gives
+    win32::LineState driver_state;              // what GetCommState gives
     std::optional<win32::LineState> state_set;  // the last state SetCommState took
     std::optional<CommTimeoutValues> timeouts_set;
-    QByteArray received;                 // bytes waiting to be read
-    std::uint32_t line_error_mask = 0;   // ClearCommError's next mask (cleared by it)
+    QByteArray received;                      // bytes waiting to be read
+    std::uint32_t line_error_mask = 0;        // ClearCommError's next mask (cleared by it)
     std::uint32_t write_takes = 0xFFFFFFFFU;  // how many bytes one WriteFile takes at most
     // The output counts successive ClearCommError calls report, the last one repeating.
     std::deque<std::uint32_t> unsent{0};

@@ -52,8 +52,9 @@ TEST(Win32LinkExchange, AStationThatNeverTakesBytesEndsTheTimeSetInItsTimeOut) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, "Таймаут при свързване с COM5 (опит 1)");
     ASSERT_GE(t.ui.log.size(), 2);
-    EXPECT_EQ(t.ui.log.mid(t.ui.log.size() - 2),
-              (QStringList{"   ❌ Таймаут при свързване с COM5 (опит 1)", "   🔒 Портът е затворен"}));
+    EXPECT_EQ(
+        t.ui.log.mid(t.ui.log.size() - 2),
+        (QStringList{"   ❌ Таймаут при свързване с COM5 (опит 1)", "   🔒 Портът е затворен"}));
     EXPECT_LE(port.tick_ms, 5000U);  // the link's own waits: the one write's time-out
     EXPECT_FALSE(port.open);
 }
