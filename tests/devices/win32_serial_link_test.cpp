@@ -119,6 +119,7 @@ TEST(Win32SerialLink, EachFailingCallReadsAsItsFault) {
         {"CreateFile", 5, Step::open, busy,
          "could not open port COM5: Достъпът е отказан. (PermissionError)"},
         {"CreateFile", 32, Step::open, busy, ""},
+        {"CreateFile", 87, Step::open, gone, ""},  // any other cause: it cannot be opened
         {"CreateFile", 2, Step::open, gone,
          "could not open port COM5: Достъпът е отказан. (DeviceNotFoundError)"},
         {"GetCommState", 31, Step::open, gone, ""},

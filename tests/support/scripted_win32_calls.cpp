@@ -1,6 +1,7 @@
 #include "support/scripted_win32_calls.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace vedrikon::testing {
 namespace {
@@ -37,6 +38,7 @@ QString escape_name(std::uint32_t function) {
 }
 
 constexpr Handle the_handle = 0x5A;
+constexpr std::uint64_t longest_wait_ms = 3'600'000;
 
 }  // namespace
 
@@ -153,6 +155,8 @@ ScriptedWin32Calls::ScriptedWin32Calls() {
     table_.sleep = [this](std::uint32_t ms) {
         calls << QStringLiteral("Sleep %1").arg(ms);
         tick_ms += ms;
+        // A link that would wait for ever fails its test at once instead of hanging it.
+        if (tick_ms > longest_wait_ms) throw std::runtime_error("the link waited an hour");
     };
     table_.tick_ms = [this] { return tick_ms; };
 }
