@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace vedrikon::testing {
 namespace {
@@ -38,7 +39,8 @@ QString escape_name(std::uint32_t function) {
 }
 
 constexpr Handle the_handle = 0x5A;
-constexpr std::uint64_t longest_wait_ms = 3'600'000;
+constexpr std::uint64_t longest_wait_ms = 600'000;
+constexpr qsizetype most_calls = 100'000;
 
 }  // namespace
 
@@ -48,6 +50,9 @@ void ScriptedWin32Calls::fail(const QString& name, std::uint32_t code, int from)
 
 bool ScriptedWin32Calls::call(const QString& line, const QString& name) {
     calls << line;
+    // A link that would call for ever fails its test at once instead of hanging it.
+    if (calls.size() > most_calls && !std::exchange(stopped_, true))
+        throw std::runtime_error("the link never stops calling");
     const int count = ++counts_[name];
     if (const auto stall = stalls_.find(name); stall != stalls_.end()) tick_ms += stall->second;
     const auto failure = failures_.find(name);
@@ -156,7 +161,8 @@ ScriptedWin32Calls::ScriptedWin32Calls() {
         calls << QStringLiteral("Sleep %1").arg(ms);
         tick_ms += ms;
         // A link that would wait for ever fails its test at once instead of hanging it.
-        if (tick_ms > longest_wait_ms) throw std::runtime_error("the link waited an hour");
+        if (tick_ms > longest_wait_ms && !std::exchange(stopped_, true))
+            throw std::runtime_error("the link waited ten minutes");
     };
     table_.tick_ms = [this] { return tick_ms; };
 }

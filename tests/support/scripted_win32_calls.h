@@ -58,6 +58,7 @@ class ScriptedWin32Calls {
     std::map<QString, int> counts_;
     std::map<QString, std::uint32_t> stalls_;
     std::uint32_t last_error_ = 0;
+    bool stopped_ = false;  // a link that would never stop has been stopped once
 };
 
 // A serial facility whose every port is a Windows link over the script: the operations'
