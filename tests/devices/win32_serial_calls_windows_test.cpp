@@ -34,7 +34,8 @@ TEST(Win32SerialCalls, TheSystemsCodesTextAndTickServeTheLink) {
               invalid_handle);
     EXPECT_EQ(calls.last_error(), win32_error::file_not_found);
     const std::uint64_t before = calls.tick_ms();
-    EXPECT_GE(calls.tick_ms(), before);  // the link's deadlines count on a tick that never goes back
+    EXPECT_GE(calls.tick_ms(),
+              before);  // the link's deadlines count on a tick that never goes back
 }
 
 }  // namespace
