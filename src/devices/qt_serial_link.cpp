@@ -1,9 +1,13 @@
 #include "devices/qt_serial_link.h"
 
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <QDeadlineTimer>
 #include <QMetaEnum>
+#include <QThread>
+#include <algorithm>
 #include <cerrno>
 
 namespace vedrikon {
@@ -12,9 +16,15 @@ namespace {
 // Upper bound of looks per question, so that a station flooding the line cannot keep one
 // question going for ever.
 constexpr int max_pulls = 64;
+// How often a flush asks the driver what it still holds.
+constexpr int drain_poll_ms = 5;
 
 SerialError not_open() {
     return SerialError(SerialErrorKind::other, QStringLiteral("Port is not open (NotOpenError)"));
+}
+
+SerialError write_timed_out() {
+    return SerialError(SerialErrorKind::timed_out, QStringLiteral("Write timeout (TimeoutError)"));
 }
 
 int remaining_ms(const QDeadlineTimer& deadline) {
@@ -23,24 +33,33 @@ int remaining_ms(const QDeadlineTimer& deadline) {
 
 }  // namespace
 
-SerialErrorKind serial_error_kind(QSerialPort::SerialPortError error, bool opening) {
-    // Also a port that another program holds: Qt reports its lock as a refused permission.
-    if (error == QSerialPort::PermissionError) return SerialErrorKind::busy_or_denied;
-    // A port that will not open is one the operator cannot use, whatever the cause.
-    if (opening || error == QSerialPort::DeviceNotFoundError) return SerialErrorKind::missing;
-    if (error == QSerialPort::TimeoutError) return SerialErrorKind::timed_out;
-    return SerialErrorKind::other;
-}
-
 QString serial_error_text(const QSerialPort& port) {
     const char* kind = QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(port.error());
     return QStringLiteral("%1 (%2)").arg(port.errorString(),
                                          QString::fromLatin1(kind ? kind : "UnknownError"));
 }
 
-QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings)
-    : settings_(settings) {
-    thread_.run([this, &name] { open_port(name); });
+QtSerialLink::TerminalQueries QtSerialLink::kernel_queries() {
+    TerminalQueries queries;
+    queries.unsent_bytes = [](int descriptor) {
+        int unsent = 0;
+        return ::ioctl(descriptor, TIOCOUTQ, &unsent) == 0 ? unsent : -1;
+    };
+    queries.error_counts = [](int descriptor) -> std::optional<ErrorCounts> {
+        serial_icounter_struct counts{};
+        if (::ioctl(descriptor, TIOCGICOUNT, &counts) != 0) return std::nullopt;
+        return ErrorCounts{counts.frame, counts.parity, counts.overrun + counts.buf_overrun};
+    };
+    return queries;
+}
+
+QtSerialLink::QtSerialLink(const QString& name, const SerialSettings& settings,
+                           TerminalQueries queries)
+    : settings_(settings), queries_(std::move(queries)) {
+    thread_.run([this, &name] {
+        open_port(name);
+        counted_ = queries_.error_counts(static_cast<int>(port_->handle()));
+    });
 }
 
 void QtSerialLink::open_port(const QString& name) {
@@ -140,32 +159,65 @@ void QtSerialLink::write(const QByteArray& bytes) {
     thread_.run([this, &bytes] {
         if (!port_->isOpen()) throw not_open();
         if (port_->write(bytes) != bytes.size()) fail();
-        drain_writes(settings_.write_timeout);
+        drain_writes(QDeadlineTimer(settings_.write_limit()));
     });
 }
 
-void QtSerialLink::drain_writes(std::optional<std::chrono::milliseconds> limit) {
+void QtSerialLink::drain_writes(const QDeadlineTimer& deadline) {
     // Without an event loop QSerialPort only buffers; the bytes leave during these waits.
-    const QDeadlineTimer deadline =
-        limit ? QDeadlineTimer(*limit) : QDeadlineTimer(QDeadlineTimer::Forever);
     while (port_->bytesToWrite() > 0) {
-        if (port_->waitForBytesWritten(limit ? remaining_ms(deadline) : -1)) continue;
+        if (port_->waitForBytesWritten(remaining_ms(deadline))) continue;
         if (port_->error() == QSerialPort::TimeoutError || deadline.hasExpired()) {
+            // What the kernel did not take stays out of the next write, and of the next
+            // opening of the port.
+            port_->clear(QSerialPort::Output);
             port_->clearError();
-            throw SerialError(SerialErrorKind::timed_out,
-                              QStringLiteral("Write timeout (TimeoutError)"));
+            throw write_timed_out();
         }
         fail();
+    }
+}
+
+void QtSerialLink::drain_line(const QDeadlineTimer& deadline) {
+    // tcdrain waits until the driver has sent everything, with no time-out: a device that
+    // stops taking bytes (a native-USB board whose sketch stopped reading: the bus answers
+    // NAK) would hold the caller for ever. So the driver's count of unsent bytes is
+    // watched until it is 0, for at most the write limit; what is left then is dropped and
+    // the flush fails as a time-out. tcdrain follows with the queue empty: it waits only for
+    // what the hardware still holds. A driver that cannot count (-1) goes to tcdrain at once.
+    const int descriptor = static_cast<int>(port_->handle());
+    while (queries_.unsent_bytes(descriptor) > 0) {
+        if (deadline.hasExpired()) {
+            ::tcflush(descriptor, TCOFLUSH);
+            throw write_timed_out();
+        }
+        QThread::msleep(
+            static_cast<unsigned long>(std::min(drain_poll_ms, remaining_ms(deadline))));
+    }
+    while (::tcdrain(descriptor) != 0 && errno == EINTR) {
     }
 }
 
 void QtSerialLink::flush() {
     thread_.run([this] {
         if (!port_->isOpen()) throw not_open();
-        drain_writes(settings_.write_timeout);
-        // The bytes are with the system now; wait until the line has sent them.
-        while (::tcdrain(port_->handle()) != 0 && errno == EINTR) {
-        }
+        const QDeadlineTimer deadline(settings_.write_limit());
+        drain_writes(deadline);
+        drain_line(deadline);
+    });
+}
+
+LineErrors QtSerialLink::take_line_errors() {
+    return thread_.run([this] {
+        if (!port_->isOpen() || !counted_) return LineErrors{};
+        const std::optional<ErrorCounts> now =
+            queries_.error_counts(static_cast<int>(port_->handle()));
+        if (!now) return LineErrors{};
+        const LineErrors errors{.framing = now->frame != counted_->frame,
+                                .parity = now->parity != counted_->parity,
+                                .overrun = now->overrun != counted_->overrun};
+        counted_ = now;
+        return errors;
     });
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QSerialPort>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "devices/port_thread.h"
+#include "devices/qt_serial_rules.h"
 #include "seams/serial_facility.h"
 
 namespace vedrikon {
@@ -15,12 +19,29 @@ namespace vedrikon {
 // refused permission, a missing port and a time-out are told apart whatever the system's
 // language; the message ends with the name of Qt's kind ("... (PermissionError)") for the
 // log. A call fails by what it returns, and every error it leaves is read or cleared by
-// that call.
+// that call. No call waits longer than the settings' write limit, whatever the driver does.
 class QtSerialLink final : public SerialLink {
   public:
+    // The line errors a driver has counted since the port appeared (TIOCGICOUNT).
+    struct ErrorCounts {
+        int frame = 0;
+        int parity = 0;
+        int overrun = 0;  // the UART's and the driver's buffer together
+    };
+    // What the link asks the terminal beyond Qt: replaced in tests by a driver that never
+    // drains, or one that counts line errors (a pseudo-terminal does neither).
+    struct TerminalQueries {
+        // Written bytes the driver has not sent yet (TIOCOUTQ); below 0 when it cannot tell.
+        std::function<int(int descriptor)> unsent_bytes;
+        // None where the driver keeps no counts (a pseudo-terminal, most USB adapters).
+        std::function<std::optional<ErrorCounts>(int descriptor)> error_counts;
+    };
+    static TerminalQueries kernel_queries();
+
     // name: a port name (COM3, ttyUSB0) or a device path (/dev/pts/7). 8N1, no flow control,
     // DTR raised.
-    QtSerialLink(const QString& name, const SerialSettings& settings);
+    QtSerialLink(const QString& name, const SerialSettings& settings,
+                 TerminalQueries queries = kernel_queries());
     ~QtSerialLink() override;
 
     void discard_input() override;
@@ -29,6 +50,7 @@ class QtSerialLink final : public SerialLink {
     void write(const QByteArray& bytes) override;
     void flush() override;
     void close() override;
+    LineErrors take_line_errors() override;
 
     // Runs call(port) on the port's thread: for a look at the port that the link does not
     // offer.
@@ -41,7 +63,8 @@ class QtSerialLink final : public SerialLink {
     void open_port(const QString& name);
     void raise_data_terminal_ready();
     void pull_received();  // move what the system holds into the port's buffer
-    void drain_writes(std::optional<std::chrono::milliseconds> limit);
+    void drain_writes(const QDeadlineTimer& deadline);  // Qt's buffer into the kernel
+    void drain_line(const QDeadlineTimer& deadline);    // the kernel's queue onto the line
     void fail_unless_timed_out();  // after a failed return: throws but for a time-out
     [[noreturn]] void fail(const QString& prefix = {}, bool opening = false);
 
@@ -54,10 +77,10 @@ class QtSerialLink final : public SerialLink {
     PortThread thread_;
     std::unique_ptr<QSerialPort> port_;
     SerialSettings settings_;
+    TerminalQueries queries_;
+    std::optional<ErrorCounts> counted_;  // the driver's counts at the last look
 };
 
-// The kind of a Qt error; opening: the error came from opening the port.
-SerialErrorKind serial_error_kind(QSerialPort::SerialPortError error, bool opening);
 // "{errorString} ({SerialPortError name})" of the port's current error.
 QString serial_error_text(const QSerialPort& port);
 

@@ -3,17 +3,21 @@
 #endif
 #include <windows.h>
 
-#include <algorithm>
-#include <limits>
-
 #include "devices/serial_platform.h"
-#include "devices/win32_serial_rules.h"
+#include "devices/win32_serial_calls.h"
+#include "devices/win32_serial_link.h"
 
 namespace vedrikon {
 namespace {
 
+using namespace win32;
+
+HANDLE native(Handle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
 // The system's own text for an error code, in the user's language.
-QString system_text(DWORD code) {
+QString system_text(std::uint32_t code) {
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -24,157 +28,147 @@ QString system_text(DWORD code) {
     return text;
 }
 
-// One open COM port through the plain, synchronous serial calls: no overlapped I/O, no
-// comm events, no completion port. A look at the port asks the driver how many bytes it
-// holds and a read takes them at once, so nothing depends on the driver signalling their
-// arrival (drivers that never complete a wait for received characters exist: redirected
-// and some virtual COM ports, wine on a terminal without modem lines). The exchanges
-// sleep their fixed waits themselves, so a read that never waits is all they need.
-// Whichever thread calls, one at a time, as any link.
-class Win32SerialLink final : public SerialLink {
-  public:
-    Win32SerialLink(const QString& name, const SerialSettings& settings) : name_(name) {
-        handle_ = ::CreateFileW(reinterpret_cast<const wchar_t*>(win32_device_path(name).utf16()),
-                                GENERIC_READ | GENERIC_WRITE, 0 /* no sharing */, nullptr,
-                                OPEN_EXISTING, 0 /* no overlapped I/O */, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) fail(SerialStep::opening);
-        try {
-            configure(settings);
-        } catch (...) {
-            close();
-            throw;
-        }
-    }
-    ~Win32SerialLink() override { close(); }
-    Win32SerialLink(const Win32SerialLink&) = delete;
-    Win32SerialLink& operator=(const Win32SerialLink&) = delete;
+LineState from_native(const DCB& dcb) {
+    LineState line;
+    line.baud_rate = dcb.BaudRate;
+    line.binary = dcb.fBinary;
+    line.parity_check = dcb.fParity;
+    line.out_cts_flow = dcb.fOutxCtsFlow;
+    line.out_dsr_flow = dcb.fOutxDsrFlow;
+    line.dtr_control = static_cast<std::uint8_t>(dcb.fDtrControl);
+    line.dsr_sensitivity = dcb.fDsrSensitivity;
+    line.tx_continue_on_xoff = dcb.fTXContinueOnXoff;
+    line.out_x = dcb.fOutX;
+    line.in_x = dcb.fInX;
+    line.error_char_replace = dcb.fErrorChar;
+    line.null_strip = dcb.fNull;
+    line.rts_control = static_cast<std::uint8_t>(dcb.fRtsControl);
+    line.abort_on_error = dcb.fAbortOnError;
+    line.xon_limit = dcb.XonLim;
+    line.xoff_limit = dcb.XoffLim;
+    line.byte_size = dcb.ByteSize;
+    line.parity = dcb.Parity;
+    line.stop_bits = dcb.StopBits;
+    line.xon_char = dcb.XonChar;
+    line.xoff_char = dcb.XoffChar;
+    line.error_char = dcb.ErrorChar;
+    line.eof_char = dcb.EofChar;
+    line.event_char = dcb.EvtChar;
+    return line;
+}
 
-    void discard_input() override {
-        require_open();
-        if (!::PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR)) fail(SerialStep::other);
-    }
+// Over the state GetCommState gave, so that the fields the link does not know (the
+// reserved ones) go back as they came.
+void to_native(const LineState& line, DCB& dcb) {
+    dcb.BaudRate = line.baud_rate;
+    dcb.fBinary = line.binary;
+    dcb.fParity = line.parity_check;
+    dcb.fOutxCtsFlow = line.out_cts_flow;
+    dcb.fOutxDsrFlow = line.out_dsr_flow;
+    dcb.fDtrControl = line.dtr_control;
+    dcb.fDsrSensitivity = line.dsr_sensitivity;
+    dcb.fTXContinueOnXoff = line.tx_continue_on_xoff;
+    dcb.fOutX = line.out_x;
+    dcb.fInX = line.in_x;
+    dcb.fErrorChar = line.error_char_replace;
+    dcb.fNull = line.null_strip;
+    dcb.fRtsControl = line.rts_control;
+    dcb.fAbortOnError = line.abort_on_error;
+    dcb.XonLim = line.xon_limit;
+    dcb.XoffLim = line.xoff_limit;
+    dcb.ByteSize = line.byte_size;
+    dcb.Parity = line.parity;
+    dcb.StopBits = line.stop_bits;
+    dcb.XonChar = line.xon_char;
+    dcb.XoffChar = line.xoff_char;
+    dcb.ErrorChar = line.error_char;
+    dcb.EofChar = line.eof_char;
+    dcb.EvtChar = line.event_char;
+}
 
-    qint64 bytes_waiting() override {
-        require_open();
-        // Also clears a line error (framing, parity, overrun): the bytes around it are
-        // read all the same, and the exchange judges the text they make.
-        DWORD errors = 0;
-        COMSTAT status{};
-        if (!::ClearCommError(handle_, &errors, &status)) fail(SerialStep::reading);
-        return status.cbInQue;
-    }
+DCB current_state(Handle handle, bool& ok) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(dcb);
+    ok = ::GetCommState(native(handle), &dcb);
+    return dcb;
+}
 
-    QByteArray read(qint64 count) override {
-        require_open();
-        constexpr qint64 most_at_once = std::numeric_limits<int>::max();
-        QByteArray data(static_cast<qsizetype>(std::clamp<qint64>(count, 0, most_at_once)), '\0');
-        qsizetype taken = 0;
-        while (taken < data.size()) {
-            DWORD got = 0;
-            if (!::ReadFile(handle_, data.data() + taken, static_cast<DWORD>(data.size() - taken),
-                            &got, nullptr)) {
-                fail(SerialStep::reading);
-            }
-            if (got == 0) break;  // the read returns at once: nothing more is there
-            taken += static_cast<qsizetype>(got);
-        }
-        data.truncate(taken);
-        return data;
-    }
-
-    void write(const QByteArray& bytes) override {
-        require_open();
-        qsizetype sent = 0;
-        while (sent < bytes.size()) {
-            DWORD taken = 0;
-            if (!::WriteFile(handle_, bytes.constData() + sent,
-                             static_cast<DWORD>(bytes.size() - sent), &taken, nullptr)) {
-                const DWORD code = ::GetLastError();
-                if (classify_win32_error(code, SerialStep::writing).kind ==
-                    SerialErrorKind::timed_out) {
-                    throw serial_write_timed_out();
-                }
-                fail(SerialStep::writing, code);
-            }
-            // The write time-out ends a write with what the line took by then.
-            if (taken == 0 || (has_write_limit_ && taken < bytes.size() - sent))
-                throw serial_write_timed_out();
-            sent += static_cast<qsizetype>(taken);
-        }
-    }
-
-    void flush() override {
-        require_open();
-        // On a serial handle it returns once the driver has sent every byte. A driver that
-        // cannot tell has taken them, and the write above has failed where it did not.
-        ::FlushFileBuffers(handle_);
-    }
-
-    void close() override {
-        if (handle_ == INVALID_HANDLE_VALUE) return;
-        ::CloseHandle(handle_);  // nothing to do about a failure: the handle is gone
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-  private:
-    void configure(const SerialSettings& settings) {
-        DCB line{};
-        line.DCBlength = sizeof(line);
-        if (!::GetCommState(handle_, &line)) fail(SerialStep::opening);
-        line.BaudRate = static_cast<DWORD>(settings.baud_rate);
-        line.ByteSize = 8;
-        line.Parity = NOPARITY;
-        line.StopBits = ONESTOPBIT;
-        line.fBinary = TRUE;
-        line.fParity = FALSE;
-        // No flow control of any kind; DTR and RTS up, as a Linux open leaves them.
-        line.fOutxCtsFlow = FALSE;
-        line.fOutxDsrFlow = FALSE;
-        line.fDsrSensitivity = FALSE;
-        line.fOutX = FALSE;
-        line.fInX = FALSE;
-        line.fTXContinueOnXoff = TRUE;
-        line.fDtrControl = DTR_CONTROL_ENABLE;
-        line.fRtsControl = RTS_CONTROL_ENABLE;
-        line.fErrorChar = FALSE;
-        line.fNull = FALSE;
-        line.fAbortOnError = FALSE;  // a line error never stops the reads and writes
-        if (!::SetCommState(handle_, &line)) fail(SerialStep::opening);
-
-        const CommTimeoutValues values = comm_timeouts(settings);
+SerialCalls make_system_calls() {
+    SerialCalls calls;
+    calls.create_file = [](const QString& path, std::uint32_t access, std::uint32_t share,
+                           std::uint32_t creation, std::uint32_t flags) {
+        const HANDLE handle = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), access,
+                                            share, nullptr, creation, flags, nullptr);
+        return handle == INVALID_HANDLE_VALUE ? invalid_handle : reinterpret_cast<Handle>(handle);
+    };
+    calls.get_comm_state = [](Handle handle, LineState& line) {
+        bool ok = false;
+        const DCB dcb = current_state(handle, ok);
+        if (ok) line = from_native(dcb);
+        return ok;
+    };
+    calls.set_comm_state = [](Handle handle, const LineState& line) {
+        bool ok = false;
+        DCB dcb = current_state(handle, ok);
+        if (!ok) return false;
+        to_native(line, dcb);
+        return ::SetCommState(native(handle), &dcb) != FALSE;
+    };
+    calls.set_comm_timeouts = [](Handle handle, const CommTimeoutValues& values) {
         COMMTIMEOUTS timeouts{};
         timeouts.ReadIntervalTimeout = values.read_interval;
         timeouts.ReadTotalTimeoutMultiplier = values.read_total_multiplier;
         timeouts.ReadTotalTimeoutConstant = values.read_total_constant;
         timeouts.WriteTotalTimeoutMultiplier = values.write_total_multiplier;
         timeouts.WriteTotalTimeoutConstant = values.write_total_constant;
-        if (!::SetCommTimeouts(handle_, &timeouts)) fail(SerialStep::opening);
-        has_write_limit_ = values.write_total_constant != 0;
-
-        // A station restarts and prints its banner when DTR rises. Some drivers leave DTR
-        // as it was whatever the DCB says, so it is raised here as well. A driver without
-        // modem lines refuses: nothing to raise, and no failure of the exchange.
-        ::EscapeCommFunction(handle_, SETDTR);
-    }
-
-    void require_open() const {
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            throw SerialError(SerialErrorKind::other,
-                              QStringLiteral("Port is not open (NotOpenError)"));
-        }
-    }
-
-    [[noreturn]] void fail(SerialStep step) { fail(step, ::GetLastError()); }
-    [[noreturn]] void fail(SerialStep step, DWORD code) {
-        throw win32_serial_error(code, step, name_, system_text(code));
-    }
-
-    QString name_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool has_write_limit_ = false;
-};
+        return ::SetCommTimeouts(native(handle), &timeouts) != FALSE;
+    };
+    calls.setup_comm = [](Handle handle, std::uint32_t in_queue, std::uint32_t out_queue) {
+        return ::SetupComm(native(handle), in_queue, out_queue) != FALSE;
+    };
+    calls.escape_comm_function = [](Handle handle, std::uint32_t function) {
+        return ::EscapeCommFunction(native(handle), function) != FALSE;
+    };
+    calls.purge_comm = [](Handle handle, std::uint32_t flags) {
+        return ::PurgeComm(native(handle), flags) != FALSE;
+    };
+    calls.clear_comm_error = [](Handle handle, PortStatus& status) {
+        DWORD errors = 0;
+        COMSTAT comstat{};
+        if (!::ClearCommError(native(handle), &errors, &comstat)) return false;
+        status = PortStatus{errors, comstat.cbInQue, comstat.cbOutQue};
+        return true;
+    };
+    calls.read_file = [](Handle handle, char* into, std::uint32_t count, std::uint32_t& got) {
+        DWORD read = 0;
+        const bool ok = ::ReadFile(native(handle), into, count, &read, nullptr) != FALSE;
+        got = read;
+        return ok;
+    };
+    calls.write_file = [](Handle handle, const char* from, std::uint32_t count,
+                          std::uint32_t& taken) {
+        DWORD written = 0;
+        const bool ok = ::WriteFile(native(handle), from, count, &written, nullptr) != FALSE;
+        taken = written;
+        return ok;
+    };
+    calls.flush_file_buffers = [](Handle handle) {
+        return ::FlushFileBuffers(native(handle)) != FALSE;
+    };
+    calls.close_handle = [](Handle handle) { return ::CloseHandle(native(handle)) != FALSE; };
+    calls.last_error = [] { return static_cast<std::uint32_t>(::GetLastError()); };
+    calls.system_text = system_text;
+    calls.sleep = [](std::uint32_t milliseconds) { ::Sleep(milliseconds); };
+    calls.tick_ms = [] { return static_cast<std::uint64_t>(::GetTickCount64()); };
+    return calls;
+}
 
 }  // namespace
+
+const SerialCalls& win32::system_serial_calls() {
+    static const SerialCalls calls = make_system_calls();
+    return calls;
+}
 
 QString listed_port_name(const QSerialPortInfo& info) {
     // systemLocation is \\.\COM3; the operator knows the port as COM3.
@@ -182,7 +176,7 @@ QString listed_port_name(const QSerialPortInfo& info) {
 }
 
 std::unique_ptr<SerialLink> open_serial_link(const QString& name, const SerialSettings& settings) {
-    return std::make_unique<Win32SerialLink>(name, settings);
+    return std::make_unique<Win32SerialLink>(win32::system_serial_calls(), name, settings);
 }
 
 }  // namespace vedrikon

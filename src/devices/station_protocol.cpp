@@ -206,6 +206,18 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
     return result;
 }
 
+std::optional<QString> line_error_warning(const LineErrors& errors, int baud_rate) {
+    if (!errors.any()) return std::nullopt;
+    QStringList kinds;
+    if (errors.framing) kinds << QStringLiteral("рамка");
+    if (errors.parity) kinds << QStringLiteral("четност");
+    if (errors.overrun) kinds << QStringLiteral("препълване");
+    return QStringLiteral(
+               "   ⚠️ Грешки по линията (%1): проверете дали скоростта %2 бода е същата като "
+               "на устройството")
+        .arg(kinds.join(QStringLiteral(", ")), QString::number(baud_rate));
+}
+
 QString classify_serial_failure(const SerialError& error, const QString& com_port, int attempt) {
     const QString attempt_text = QString::number(attempt);
     switch (error.kind()) {

@@ -29,7 +29,8 @@ inline const QByteArray get_status_command = QByteArrayLiteral("GET_STATUS\r\n")
 struct ExchangeParameters {
     std::optional<int> fixed_baud_rate{};  // none: the configured baud_rate
     std::chrono::milliseconds read_timeout{0};
-    std::optional<std::chrono::milliseconds> write_timeout{};  // none: no limit
+    // None for the exchanges that never write; the links still bound every call.
+    std::optional<std::chrono::milliseconds> write_timeout{};
     // Steps between open and close. An exchange without settle waits closes at once.
     std::chrono::milliseconds first_wait{0};   // then discard
     std::chrono::milliseconds second_wait{0};  // then the first pending read
@@ -47,7 +48,10 @@ namespace exchange {
 using namespace std::chrono_literals;
 inline const ExchangeParameters availability_probe{.fixed_baud_rate = 9600, .read_timeout = 1000ms};
 inline const ExchangeParameters diagnostics_open_test{.read_timeout = 2000ms};
+// Identification's request is bounded by the time-set's write time-out: a station that
+// never takes bytes must not hold the window (and the ports after it) for ever.
 inline const ExchangeParameters identification{.read_timeout = 3000ms,
+                                               .write_timeout = 5000ms,
                                                .first_wait = 2000ms,
                                                .second_wait = 2000ms,
                                                .reply_wait = 1000ms,
@@ -110,6 +114,11 @@ std::optional<QString> match_device_id(const QString& reply);     // Device ID:\
 std::optional<int> parse_id(const QString& digits);
 // Whether a captured digit string names `device_id` (any length, leading zeros allowed).
 bool same_id(const QString& digits, int device_id);
+
+// The operator's warning when the driver reported line errors on what was read (framing,
+// parity, overrun: most often a baud rate that is not the station's); none without errors.
+// Only said beside the reply: the reply is classified as it reads all the same.
+std::optional<QString> line_error_warning(const LineErrors& errors, int baud_rate);
 
 // ---- Classification ------------------------------------------------------------------------
 

@@ -7,15 +7,11 @@ namespace vedrikon {
 
 SerialFailureClass classify_win32_error(std::uint32_t code, SerialStep step) {
     using namespace win32_error;
-    const bool opening = step == SerialStep::opening;
     switch (code) {
         case access_denied:
         case sharing_violation:
-            // Opening: another program holds the port, or the user may not open it. Later,
-            // the driver refuses a port whose adapter has gone.
-            if (opening)
-                return {SerialErrorKind::busy_or_denied, QStringLiteral("PermissionError")};
-            return {SerialErrorKind::other, QStringLiteral("ResourceError")};
+            // Another program holds the port, or the user may not use it.
+            return {SerialErrorKind::busy_or_denied, QStringLiteral("PermissionError")};
         case file_not_found:
         case path_not_found:
         case invalid_name:
@@ -24,26 +20,28 @@ SerialFailureClass classify_win32_error(std::uint32_t code, SerialStep step) {
             break;
     }
     // A port that will not open is one the operator cannot use, whatever the cause.
-    if (opening) return {SerialErrorKind::missing, QStringLiteral("OpenError")};
+    if (step == SerialStep::opening) return {SerialErrorKind::missing, QStringLiteral("OpenError")};
     switch (code) {
         case timeout:
         case sem_timeout:
-            return {
-                step == SerialStep::writing ? SerialErrorKind::timed_out : SerialErrorKind::other,
-                QStringLiteral("TimeoutError")};
+            return {SerialErrorKind::timed_out, QStringLiteral("TimeoutError")};
         case invalid_handle:
+        case not_ready:
         case bad_command:
         case gen_failure:
         case operation_aborted:
+        case device_not_connected:
         case device_removed:  // the adapter went, or its driver stopped serving it
-            return {SerialErrorKind::other, QStringLiteral("ResourceError")};
+            return {SerialErrorKind::missing, QStringLiteral("ResourceError")};
         default:
             break;
     }
     switch (step) {
+        case SerialStep::looking:
         case SerialStep::reading:
             return {SerialErrorKind::other, QStringLiteral("ReadError")};
         case SerialStep::writing:
+        case SerialStep::flushing:
             return {SerialErrorKind::other, QStringLiteral("WriteError")};
         default:
             return {SerialErrorKind::other, QStringLiteral("UnknownError")};
@@ -74,12 +72,9 @@ QString win32_device_path(const QString& port_name) {
 
 CommTimeoutValues comm_timeouts(const SerialSettings& settings) {
     constexpr std::uint32_t at_once = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t write_limit = 0;  // no limit
-    if (settings.write_timeout) {
-        // 0 would mean no limit; the longest limit the system takes is one below "at once".
-        const auto ms = std::clamp<long long>(settings.write_timeout->count(), 1, at_once - 1);
-        write_limit = static_cast<std::uint32_t>(ms);
-    }
+    // 0 would mean no limit; the longest limit the system takes is one below "at once".
+    const auto write_limit = static_cast<std::uint32_t>(
+        std::clamp<long long>(settings.write_limit().count(), 1, at_once - 1));
     return CommTimeoutValues{.read_interval = at_once,
                              .read_total_multiplier = 0,
                              .read_total_constant = 0,

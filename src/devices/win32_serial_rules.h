@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "devices/serial_step.h"
 #include "seams/serial_facility.h"
 
 namespace vedrikon {
@@ -16,6 +17,7 @@ inline constexpr std::uint32_t file_not_found = 2;
 inline constexpr std::uint32_t path_not_found = 3;
 inline constexpr std::uint32_t access_denied = 5;
 inline constexpr std::uint32_t invalid_handle = 6;
+inline constexpr std::uint32_t not_ready = 21;
 inline constexpr std::uint32_t bad_command = 22;
 inline constexpr std::uint32_t gen_failure = 31;
 inline constexpr std::uint32_t sharing_violation = 32;
@@ -23,16 +25,17 @@ inline constexpr std::uint32_t not_supported = 50;
 inline constexpr std::uint32_t sem_timeout = 121;
 inline constexpr std::uint32_t invalid_name = 123;
 inline constexpr std::uint32_t operation_aborted = 995;
+inline constexpr std::uint32_t device_not_connected = 1167;
 inline constexpr std::uint32_t timeout = 1460;
 inline constexpr std::uint32_t device_removed = 1617;
 }  // namespace win32_error
 
-// Which of the link's steps failed.
-enum class SerialStep { opening, reading, writing, other };
-
 // A failure as the operator's log tells it: its kind, and the name shown after the
 // system's own text ("Access is denied. (PermissionError)"), the names the log has always
-// used for these causes.
+// used for these causes. Both follow the code alone: the system's text is in the user's
+// language. A cause reads the same at every step, as Qt's errors do on Linux
+// (qt_serial_rules): a refusal is a busy or forbidden port, a time-out a time-out, a device
+// gone a missing port; only an opening makes every other cause "cannot be opened".
 struct SerialFailureClass {
     SerialErrorKind kind;
     QString name;
@@ -45,14 +48,14 @@ SerialFailureClass classify_win32_error(std::uint32_t code, SerialStep step);
 SerialError win32_serial_error(std::uint32_t code, SerialStep step, const QString& port,
                                const QString& system_text);
 
-// A write the line did not take within the write time-out.
+// A write (or a flush) the line did not take within the write time-out.
 SerialError serial_write_timed_out();
 
 // The name CreateFile opens a port by: \\.\COM10, which every COM port answers to (the
 // plain name only reaches COM1 to COM9). A name already in that form, or a path, is kept.
 QString win32_device_path(const QString& port_name);
 
-// The COMMTIMEOUTS of an opening, in milliseconds (0: no limit, except for the read).
+// The COMMTIMEOUTS of an opening, in milliseconds.
 struct CommTimeoutValues {
     std::uint32_t read_interval;
     std::uint32_t read_total_multiplier;
@@ -63,7 +66,7 @@ struct CommTimeoutValues {
 };
 // A read returns at once with what the driver holds (the exchanges sleep their fixed waits
 // themselves and then take what has come); a write gives up after the settings' write
-// time-out, or never without one.
+// limit (never 0, which would mean no limit).
 CommTimeoutValues comm_timeouts(const SerialSettings& settings);
 
 }  // namespace vedrikon

@@ -24,16 +24,40 @@ struct PortInfo {
 struct SerialSettings {
     int baud_rate = 9600;
     std::chrono::milliseconds read_timeout{1000};
-    std::optional<std::chrono::milliseconds> write_timeout;  // none: no limit
+    // How long a write, and a flush, may wait for the line to take the bytes. None: the
+    // longest an exchange allows (longest_write_wait); no link call waits for ever.
+    std::optional<std::chrono::milliseconds> write_timeout;
+    std::chrono::milliseconds write_limit() const {
+        return write_timeout.value_or(longest_write_wait);
+    }
+    static constexpr std::chrono::milliseconds longest_write_wait{5000};
 };
 
-// What went wrong, as far as the operator can act on it. The link sets it where the
-// system's own error kind is known; the message stays the facility's text for the log.
+// What went wrong, as far as the operator can act on it: one operator's line per kind,
+// whichever call failed (opening, discarding, looking, reading, writing, flushing) and on
+// every platform. The link decides it from the system's error code, never from the
+// system's wording (a localized system words it in its own language); the message stays
+// the facility's text for the log.
 enum class SerialErrorKind {
-    busy_or_denied,  // another program holds the port, or the user may not open it
-    missing,         // the port is not there, or would not open for another reason
+    busy_or_denied,  // another program holds the port, or the user may not use it
+    missing,         // the port is not there, has gone (adapter unplugged), or will not open
     timed_out,       // the line did not take the bytes in time
     other,           // anything else: only the message tells
+};
+
+// Line errors the driver reported on received bytes (the bytes are read all the same).
+struct LineErrors {
+    bool framing = false;
+    bool parity = false;
+    bool overrun = false;  // the driver's or the UART's buffer ran over
+    bool any() const { return framing || parity || overrun; }
+    LineErrors& operator|=(const LineErrors& more) {
+        framing |= more.framing;
+        parity |= more.parity;
+        overrun |= more.overrun;
+        return *this;
+    }
+    bool operator==(const LineErrors&) const = default;
 };
 
 // Every failure of the serial facility.
@@ -58,9 +82,13 @@ class SerialLink {
     // what has arrived (nothing on Linux, some milliseconds on Windows).
     virtual qint64 bytes_waiting() = 0;
     virtual QByteArray read(qint64 count) = 0;  // at most count waiting bytes
+    // Both wait at most the settings' write limit, then fail as timed out.
     virtual void write(const QByteArray& bytes) = 0;
     virtual void flush() = 0;  // wait until every written byte is sent
     virtual void close() = 0;
+    // The line errors the driver reported since the last call (none where the driver does
+    // not tell: a pseudo-terminal, a fake).
+    virtual LineErrors take_line_errors() { return {}; }
 };
 
 class SerialFacility {

@@ -27,9 +27,10 @@ SerialError not_found(const QString& name) {
             "could not open port %1: The system cannot find the file specified. (DeviceNotFoundError)")
             .arg(name));
 }
+// As the Windows link reads a removed USB device: a port that has gone.
 SerialError removed() {
     return SerialError(
-        SerialErrorKind::other,
+        SerialErrorKind::missing,
         QStringLiteral("The device does not recognize the command. (ResourceError)"));
 }
 SerialError not_open() {

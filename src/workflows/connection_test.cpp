@@ -27,7 +27,8 @@ void close_quietly(std::unique_ptr<SerialLink>& link) {
 void test_one_port(const AppContext& ctx, const QString& com_port,
                    std::unique_ptr<SerialLink>& link) {
     const ExchangeParameters& row = exchange::status_test;
-    link = ctx.serial.open(com_port, row.settings(ctx.state.baud_rate()));
+    const SerialSettings settings = row.settings(ctx.state.baud_rate());
+    link = ctx.serial.open(com_port, settings);
     const PendingRead first = settle_and_read(*link, ctx.sleeper, row);
     if (first.had_bytes) {
         ctx.reporter.add_result(QStringLiteral("   📥 Получено: ") +
@@ -42,6 +43,8 @@ void test_one_port(const AppContext& ctx, const QString& com_port,
     } else {
         ctx.reporter.add_result(QStringLiteral("   ⚠️ Няма отговор, но портът е отворен"));
     }
+    if (const auto warning = line_error_warning(link->take_line_errors(), settings.baud_rate))
+        ctx.reporter.add_result(*warning);
     close_quietly(link);
 }
 

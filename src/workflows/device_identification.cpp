@@ -41,8 +41,8 @@ void DeviceIdentification::update_discovered_display() {
 std::optional<int> DeviceIdentification::identify(const PortInfo& port) {
     Reporter& log = ctx_.reporter;
     const ExchangeParameters& row = exchange::identification;
-    std::unique_ptr<SerialLink> link =
-        ctx_.serial.open(port.device, row.settings(ctx_.state.baud_rate()));
+    const SerialSettings settings = row.settings(ctx_.state.baud_rate());
+    std::unique_ptr<SerialLink> link = ctx_.serial.open(port.device, settings);
     std::optional<int> found;
     const PendingRead first = settle_and_read(*link, ctx_.sleeper, row);
     if (first.had_bytes) {
@@ -76,6 +76,8 @@ std::optional<int> DeviceIdentification::identify(const PortInfo& port) {
             }
         }
     }
+    if (const auto warning = line_error_warning(link->take_line_errors(), settings.baud_rate))
+        log.add_result(*warning);
     link->close();
     return found;
 }

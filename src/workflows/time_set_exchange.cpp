@@ -133,6 +133,8 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
         } else {
             log.add_result(QStringLiteral("   ⚠️ Няма получен отговор"));
         }
+        if (const auto warning = line_error_warning(link->take_line_errors(), settings.baud_rate))
+            log.add_result(*warning);
 
         const ReplyClassification classified = classify_reply(reply.text, device_id, attempt);
         result.success = classified.success;

@@ -1,6 +1,6 @@
-#include "devices/qt_serial_link.h"
-
 #include <gtest/gtest.h>
+
+#include "devices/qt_serial_rules.h"
 
 namespace vedrikon {
 namespace {
@@ -23,7 +23,7 @@ TEST(QtSerialLink, ErrorKindsFromQtErrors) {
         {QSerialPort::PermissionError, false, busy_or_denied},
         {QSerialPort::DeviceNotFoundError, false, missing},
         {QSerialPort::TimeoutError, false, timed_out},
-        {QSerialPort::ResourceError, false, other},
+        {QSerialPort::ResourceError, false, missing},  // unplugged
         {QSerialPort::ReadError, false, other},
         {QSerialPort::WriteError, false, other},
         {QSerialPort::NotOpenError, false, other},

@@ -32,7 +32,7 @@ TEST(StationProtocol, ExchangeTable) {
     const Row rows[] = {
         {"probe", exchange::availability_probe, 9600, 1000, -1, 0, 0, 0, 0, 0},
         {"diagnostics", exchange::diagnostics_open_test, 115200, 2000, -1, 0, 0, 0, 0, 0},
-        {"identification", exchange::identification, 115200, 3000, -1, 2000, 2000, 1000, 100, 50},
+        {"identification", exchange::identification, 115200, 3000, 5000, 2000, 2000, 1000, 100, 50},
         {"time set", exchange::time_set, 115200, 5000, 5000, 1000, 1000, 3000, 100, 100},
         {"status test", exchange::status_test, 115200, 3000, 3000, 1000, 1000, 1000, 50, 50},
     };

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "devices/qt_serial_link.h"
@@ -186,6 +188,77 @@ TEST(SystemSerialFacility, AStationThatHangsUpIsAFailureNotACrash) {
     }
     EXPECT_TRUE(failed);
     link->close();
+}
+
+std::optional<SerialError> failure_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const SerialError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+const SerialSettings short_write_limit{9600, std::chrono::milliseconds(1000),
+                                       std::chrono::milliseconds(300)};
+
+// A station that never takes bytes: the terminal's other side never reads, and once the
+// kernel's buffer is full the write waits for room that never comes. It ends after the
+// write limit as a time-out, and the bytes left over are not sent by a later write.
+TEST(SystemSerialFacility, AWriteTheStationNeverTakesEndsAsATimeOut) {
+    Pty pty;
+    SystemSerialFacility facility;
+    auto link = facility.open(pty.path, short_write_limit);
+    const QDeadlineTimer bound(short_write_limit.write_limit() + std::chrono::seconds(5));
+
+    const auto error = failure_of([&] { link->write(QByteArray(1 << 20, 'x')); });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(classify_serial_failure(*error, "X", 1), "Таймаут при свързване с X (опит 1)");
+    EXPECT_FALSE(bound.hasExpired());
+}
+
+// What a pseudo-terminal cannot show: a driver that holds written bytes and never sends
+// them (tcdrain would wait for ever). The flush gives up after the write limit.
+TEST(SystemSerialFacility, AFlushThatNeverEndsIsBounded) {
+    Pty pty;
+    for (const int unsent : {0, 64}) {
+        SCOPED_TRACE(unsent);
+        QtSerialLink::TerminalQueries queries = QtSerialLink::kernel_queries();
+        queries.unsent_bytes = [unsent](int) { return unsent; };
+        QtSerialLink link(pty.path, short_write_limit, queries);
+        link.write(get_id_command);
+        const QDeadlineTimer bound(short_write_limit.write_limit() + std::chrono::seconds(5));
+
+        const auto error = failure_of([&] { link.flush(); });
+
+        EXPECT_EQ(error.has_value(), unsent > 0);
+        if (error) {
+            EXPECT_EQ(classify_serial_failure(*error, "X", 1),
+                      "Таймаут при свързване с X (опит 1)");
+        }
+        EXPECT_FALSE(bound.hasExpired());
+        EXPECT_EQ(pty.receive(get_id_command.size()), get_id_command);
+    }
+}
+
+// The line errors a driver counts (TIOCGICOUNT; a pseudo-terminal keeps none): those
+// counted since the last look.
+TEST(SystemSerialFacility, LineErrorsTheDriverCountsAreTaken) {
+    Pty pty;
+    QtSerialLink::ErrorCounts counts{.frame = 3, .parity = 1, .overrun = 0};
+    QtSerialLink::TerminalQueries queries = QtSerialLink::kernel_queries();
+    queries.error_counts = [&counts](int) { return std::optional(counts); };
+    QtSerialLink link(pty.path, time_set_settings, queries);
+    EXPECT_FALSE(link.take_line_errors().any());  // the counts from before the opening
+    counts.frame = 5;
+    counts.overrun = 2;
+    EXPECT_EQ(link.take_line_errors(), (LineErrors{.framing = true, .overrun = true}));
+    EXPECT_FALSE(link.take_line_errors().any());
+    link.close();
+
+    SystemSerialFacility facility;
+    EXPECT_FALSE(facility.open(pty.path, time_set_settings)->take_line_errors().any());
 }
 
 TEST(SystemSerialFacility, ManyOpeningsLeaveNoDescriptorBehind) {

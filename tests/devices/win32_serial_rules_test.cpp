@@ -48,12 +48,13 @@ TEST(Win32SerialRules, EachSystemErrorBecomesTheOperatorsFailure) {
          "(OpenError)"},
         {e::not_supported, SerialStep::opening, "", missing,
          "could not open port COM5: System error 50. (OpenError)"},
-        // Refused once open: the adapter has gone, not a port another program holds.
-        {e::access_denied, SerialStep::reading, "Access is denied.", other,
-         "Access is denied. (ResourceError)"},
-        {e::bad_command, SerialStep::reading, "The device does not recognize the command.", other,
+        // Once open, a cause reads as at the opening: a refusal is a busy or forbidden port.
+        {e::access_denied, SerialStep::reading, "Access is denied.", busy_or_denied,
+         "Access is denied. (PermissionError)"},
+        // The adapter has gone: a missing port.
+        {e::bad_command, SerialStep::looking, "The device does not recognize the command.", missing,
          "The device does not recognize the command. (ResourceError)"},
-        {e::device_removed, SerialStep::writing, "The device has been removed.", other,
+        {e::device_removed, SerialStep::writing, "The device has been removed.", missing,
          "The device has been removed. (ResourceError)"},
         {e::timeout, SerialStep::writing,
          "This operation returned because the timeout period "
@@ -61,13 +62,17 @@ TEST(Win32SerialRules, EachSystemErrorBecomesTheOperatorsFailure) {
          timed_out, "This operation returned because the timeout period expired. (TimeoutError)"},
         {e::sem_timeout, SerialStep::writing, "The semaphore timeout period has expired.",
          timed_out, "The semaphore timeout period has expired. (TimeoutError)"},
-        {e::sem_timeout, SerialStep::reading, "The semaphore timeout period has expired.", other,
-         "The semaphore timeout period has expired. (TimeoutError)"},
+        {e::sem_timeout, SerialStep::reading, "The semaphore timeout period has expired.",
+         timed_out, "The semaphore timeout period has expired. (TimeoutError)"},
         {e::not_supported, SerialStep::reading, "The request is not supported.", other,
+         "The request is not supported. (ReadError)"},
+        {e::not_supported, SerialStep::looking, "The request is not supported.", other,
          "The request is not supported. (ReadError)"},
         {e::not_supported, SerialStep::writing, "The request is not supported.", other,
          "The request is not supported. (WriteError)"},
-        {e::not_supported, SerialStep::other, "The request is not supported.", other,
+        {e::not_supported, SerialStep::flushing, "The request is not supported.", other,
+         "The request is not supported. (WriteError)"},
+        {e::not_supported, SerialStep::discarding, "The request is not supported.", other,
          "The request is not supported. (UnknownError)"},
     };
     for (const Case& c : cases) {
@@ -109,7 +114,7 @@ TEST(Win32SerialRules, EveryPortOpensByItsDeviceName) {
 }
 
 // A read never waits: it takes what the driver holds. A write gives up after the write
-// time-out, or never without one.
+// time-out, or after the longest an exchange allows without one: never 0 (no limit).
 TEST(Win32SerialRules, ReadsReturnAtOnceAndWritesKeepTheirTimeOut) {
     constexpr std::uint32_t at_once = 0xFFFFFFFFU;
     struct Case {
@@ -119,7 +124,8 @@ TEST(Win32SerialRules, ReadsReturnAtOnceAndWritesKeepTheirTimeOut) {
     const Case cases[] = {
         {exchange::time_set.settings(9600), {at_once, 0, 0, 0, 5000}},
         {exchange::status_test.settings(115200), {at_once, 0, 0, 0, 3000}},
-        {exchange::identification.settings(9600), {at_once, 0, 0, 0, 0}},
+        {exchange::identification.settings(9600), {at_once, 0, 0, 0, 5000}},
+        {exchange::availability_probe.settings(9600), {at_once, 0, 0, 0, 5000}},
         {SerialSettings{9600, 1000ms, 0ms}, {at_once, 0, 0, 0, 1}},
         {SerialSettings{9600, 1000ms, std::chrono::milliseconds{1LL << 40}},
          {at_once, 0, 0, 0, at_once - 1}},

@@ -240,11 +240,11 @@ TEST(DeviceIdentification, ExchangeStepsWithAndWithoutTheRequest) {
     c.t.state.shared.write([&](SharedState& s) { s.config.set("baud_rate", 57600); });
     DeviceIdentification(c.t.ctx).auto_discover_devices();
     EXPECT_EQ(c.t.serial.calls(),
-              (QStringList{"list",           "open COM5 baud=57600 read=3000 write=none",
+              (QStringList{"list",           "open COM5 baud=57600 read=3000 write=5000",
                            "sleep 2000",     "discard",
                            "sleep 2000",     "waiting 14",
                            "waiting 14",     "read 14",
-                           "close",          "open COM6 baud=57600 read=3000 write=none",
+                           "close",          "open COM6 baud=57600 read=3000 write=5000",
                            "sleep 2000",     "discard",
                            "sleep 2000",     "waiting 0",
                            "write GET_ID\n", "flush",
