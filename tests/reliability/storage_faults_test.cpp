@@ -110,6 +110,9 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     const auto read_only = QFile::ReadOwner | QFile::ReadUser;
     QFile::setPermissions(QStringLiteral("data/config.json"), read_only);
     QFile::setPermissions(QStringLiteral("data/rfid_database.db"), read_only);
+    // The journal stays after the first commit (emptied, not deleted): its file is as
+    // read-only as the rest.
+    QFile::setPermissions(QStringLiteral("data/rfid_database.db-journal"), read_only);
     QFile::setPermissions(QStringLiteral("data"), read_only | QFile::ExeOwner | QFile::ExeUser);
 
     s.state.shared.write(
@@ -125,6 +128,7 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     QFile::setPermissions(QStringLiteral("data"), writable | QFile::ExeOwner | QFile::ExeUser);
     QFile::setPermissions(QStringLiteral("data/config.json"), writable);
     QFile::setPermissions(QStringLiteral("data/rfid_database.db"), writable);
+    QFile::setPermissions(QStringLiteral("data/rfid_database.db-journal"), writable);
 
     EXPECT_NE(console.find("❌ Грешка при запазване на конфигурация: "), std::string::npos)
         << console;
@@ -135,7 +139,8 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     EXPECT_EQ(StorageFolder::read(QStringLiteral("data/config.json")), config_before);
     EXPECT_EQ(success_rows(), 1);  // the start station, recorded before
     EXPECT_EQ(StorageFolder::data_files(),
-              (QStringList{QStringLiteral("config.json"), QStringLiteral("rfid_database.db")}));
+              (QStringList{QStringLiteral("config.json"), QStringLiteral("rfid_database.db"),
+                           QStringLiteral("rfid_database.db-journal")}));
 
     // Writable again: both stores work on without a restart.
     ::testing::internal::CaptureStdout();
