@@ -27,9 +27,8 @@ void write_success(SqliteConnection& db, const OutcomeRecord& r) {
         update.bind(1, r.com_port).bind(2, r.stamp).bind(3, r.unix_time);
         update.bind(4, std::int64_t{r.time_seconds}).bind(5, r.description);
         // A count at the column's limit stays there: the row is still updated.
-        const std::int64_t next_count = *sync_count < std::numeric_limits<std::int64_t>::max()
-                                            ? *sync_count + 1
-                                            : *sync_count;
+        const std::int64_t next_count =
+            *sync_count < std::numeric_limits<std::int64_t>::max() ? *sync_count + 1 : *sync_count;
         update.bind(6, next_count).bind(7, r.serial_number);
         update.bind(8, block).bind(9, r.sent_id).bind(10, std::int64_t{r.device_id});
         update.run();

@@ -172,6 +172,58 @@ TEST(WindowStorage, AFirstConfigurationThatCannotBeWrittenIsSaidInTheWindow) {
         << said[0].toStdString();
 }
 
+// A database that cannot be used (damaged, not a database, in a folder's place) is said in
+// the results log too, not only in the box: once, after the start-up lines, with its path;
+// and "💾 Актуал.БД" names the damage instead of saying there is nothing to update.
+TEST(WindowStorage, ADamagedDatabaseIsSaidInTheLogAtStartAndByTheRefresh) {
+    const QStringList clean = start_window_log(nullptr);
+    const struct {
+        const char* name;
+        QByteArray file;  // empty: a folder in the file's place
+        const char* reason;
+    } cases[] = {
+        {"text, not a database", "Станции: 13, 1, 2\nне е база данни\n", "file is not a database"},
+        {"a cut header", QByteArray("SQLite format 3\0", 16) + QByteArray(80, '\x7f'),
+         "file is not a database"},
+        {"a folder", QByteArray(), "unable to open database file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::StorageFolder folder;
+        if (c.file.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(QStringLiteral("data/rfid_database.db")));
+        else
+            testing::StorageFolder::write(QStringLiteral("data/rfid_database.db"), c.file);
+        testing::ScriptedSerial serial;
+        testing::VirtualTime time;
+        testing::FixedClockState clock_state;
+        testing::RecordingUi prompts;  // the database's error box
+        ::testing::internal::CaptureStdout();
+        VedrikonRealTime window(serial, time, clock_state, &prompts);
+        QCoreApplication::processEvents();
+        const QStringList lines = window_log_lines(window);
+        const QString expected = QStringLiteral(
+                                     "⚠️ Базата данни data/rfid_database.db не може да бъде "
+                                     "използвана: %1; резултатите от синхронизацията няма да "
+                                     "бъдат записвани в нея.")
+                                     .arg(QString::fromUtf8(c.reason));
+        ASSERT_GT(lines.size(), clean.size() - 1);
+        EXPECT_EQ(lines.mid(0, clean.size() - 1), clean.mid(0, clean.size() - 1));
+        EXPECT_EQ(lines[clean.size() - 1], expected);
+        EXPECT_EQ(lines.count(expected), 1);
+
+        window.findChild<QPushButton*>(QStringLiteral("update_database"))->click();
+        QCoreApplication::processEvents();
+        ::testing::internal::GetCapturedStdout();
+        const QStringList after = window_log_lines(window);
+        EXPECT_EQ(after.mid(after.size() - 5, 4),  // the text ends with a line break
+                  (QStringList{QString(), QStringLiteral("📊 АКТУАЛИЗАЦИЯ НА БАЗАТА ДАННИ"),
+                               QString(60, QLatin1Char('=')), expected}));
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("status_label"))->text(),
+                  "Статус: Грешка при актуализация");
+    }
+}
+
 // A stored rate no adapter offers is said in the results log at start, after the
 // greeting, and the program runs at 9600.
 TEST(WindowStorage, AStoredBaudRateNoAdapterOffersIsSaidInTheLogAndNotUsed) {
