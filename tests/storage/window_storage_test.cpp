@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 
 #include "app/vedrikon_real_time.h"
+#include "model/log_text.h"
+#include "reports/pdf_document.h"
+#include "reports/results_export.h"
 #include "storage/storage_folder.h"
 #include "support/fixed_clock_state.h"
 #include "support/recording_ui.h"
@@ -170,6 +173,69 @@ TEST(WindowStorage, AFirstConfigurationThatCannotBeWrittenIsSaidInTheWindow) {
     EXPECT_TRUE(said[0].startsWith(
         QStringLiteral("⚠️ Конфигурацията не можа да бъде записана в data/config.json: ")))
         << said[0].toStdString();
+}
+
+// Text of the configuration file reaches the window only made visible: a key holding a line
+// break and a forged line, or the reader's "last read" holding a line separator, stays
+// inside its own line in the results log, the text export and the PDF.
+TEST(WindowStorage, ConfigurationTextCannotStartALineInTheLogOrTheExports) {
+    const QString forged = QStringLiteral("[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ");
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* shown;  // in the line, as shown
+    } cases[] = {
+        {"a skipped key",
+         QByteArray(R"({"actual_device_ids": {"COM3\n)") + forged.toUtf8() +
+             R"(": "x", "COM4\r\u2029\u200f": "y"}})",
+         R"("COM3\n[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ": "x", "COM4\r\u2029\u200f")"},
+        {"a key written twice",
+         QByteArray(R"({"a\u2028)") + forged.toUtf8() + R"(": 1, "a\u2028)" + forged.toUtf8() +
+             R"(": 2})",
+         R"(a\u2028[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ;)"},
+        {"the reader's last read", "{\"last\": \"\xe2\x80\xa8" + forged.toUtf8(),
+         R"(last read: '"\u2028[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::StorageFolder folder;
+        testing::StorageFolder::write(QStringLiteral("data/config.json"), c.file);
+        testing::ScriptedSerial serial;
+        testing::VirtualTime time;
+        testing::FixedClockState clock_state;
+        testing::RecordingUi prompts;
+        ::testing::internal::CaptureStdout();
+        VedrikonRealTime window(serial, time, clock_state, &prompts);
+        QCoreApplication::processEvents();
+        prompts.answer_save(QStringLiteral("exports/results.txt"));
+        window.findChild<QPushButton*>(QStringLiteral("export_results"))->click();
+        ::testing::internal::GetCapturedStdout();
+        const QString shown = QString::fromUtf8(c.shown);
+        const auto expect_one_line = [&](const QStringList& lines, const char* where) {
+            for (const QString& line : lines)
+                EXPECT_FALSE(line.startsWith(QStringLiteral("[09:00:00]")) ||
+                             line.startsWith(QStringLiteral("✅ ВСИЧКИ")))
+                    << where << ": " << line.toStdString();
+            EXPECT_EQ(lines.filter(shown).size(), 1) << where;
+        };
+
+        const QString log =
+            window.findChild<QPlainTextEdit*>(QStringLiteral("results_text"))->toPlainText();
+        expect_one_line(log.split(QLatin1Char('\n')), "window");
+        QFile text_file(QStringLiteral("exports/results.txt"));
+        ASSERT_TRUE(text_file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QByteArray bytes = text_file.readAll();
+        for (const char* separator : {"\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\x8f", "\r"})
+            EXPECT_FALSE(bytes.contains(separator)) << separator;
+        expect_one_line(QString::fromUtf8(bytes).split(QLatin1Char('\n')), "text export");
+        QStringList paragraphs;
+        for (const PdfFlowItem& item :
+             results_pdf_document(QStringLiteral("now"), 2025, log_content(log), true).flow) {
+            if (const auto* paragraph = std::get_if<PdfParagraph>(&item))
+                paragraphs << paragraph->markup;
+        }
+        expect_one_line(paragraphs, "PDF");
+    }
 }
 
 // A database that cannot be used (damaged, not a database, in a folder's place) is said in
