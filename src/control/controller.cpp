@@ -62,8 +62,9 @@ void Controller::register_cyrillic_font() {
 }
 
 void Controller::remove_interrupted_exports() {
-    const QStringList failures =
-        vedrikon::remove_interrupted_exports(QStringLiteral("exports"), clock_.now());
+    QStringList failures;
+    for (const QString& folder : program_export_folders())
+        failures << vedrikon::remove_interrupted_exports(folder, clock_.now());
     if (!failures.isEmpty())
         console_out(QStringLiteral("⚠️ Остатък от прекъснат експорт не може да бъде изтрит: ") +
                     failures.join(QStringLiteral(", ")));
