@@ -45,7 +45,11 @@ DeviceDatabase::DeviceDatabase(AppState& state, const Clock& clock, QString path
       path_(std::move(path)),
       busy_timeout_(SqliteConnection::default_busy_timeout) {}
 
-DeviceDatabase::~DeviceDatabase() = default;
+DeviceDatabase::~DeviceDatabase() {
+    // Without close before (a test, a start that failed), kept outcomes still get their
+    // last chance and, failing that, their console lines.
+    if (!closed_) close();
+}
 
 SqliteConnection& DeviceDatabase::connection() {
     if (!conn_)
