@@ -37,6 +37,10 @@ QString success_description(int device_id, const QString& device_info, int time_
     return text;
 }
 
+// How long after the database refused an outcome the end of an operation tries the kept
+// ones again.
+constexpr std::chrono::seconds retry_after_refusal{1};
+
 }  // namespace
 
 DeviceDatabase::DeviceDatabase(AppState& state, const Clock& clock, QString path)
@@ -224,6 +228,7 @@ DeviceDatabase::Stored DeviceDatabase::store(const OutcomeRecord& record) {
         if (error.refuses_writes_for_now() && conn_) {
             kept_.push_back(record);
             kept_refusal_ = error.message();
+            last_refusal_ = clock_.now();
             return {Stored::Status::kept, error.message()};
         }
         return {Stored::Status::failed, error.message()};
@@ -253,6 +258,7 @@ bool DeviceDatabase::write_kept(QString& error) {
         } catch (const SqliteError& failure) {
             if (failure.refuses_writes_for_now() && conn_) {
                 error = kept_refusal_ = failure.message();
+                last_refusal_ = clock_.now();
                 return false;
             }
             console_out(QStringLiteral("⚠️ Задържан запис не може да бъде записан (%1): %2")
@@ -273,8 +279,11 @@ void DeviceDatabase::write_kept_records(Reporter& reporter) {
     QStringList lines;
     {
         std::lock_guard lock(database_lock_);
+        // Right after a refusal (the operation's last outcome was just kept) another try
+        // would only wait out the busy time-out once more.
         QString refusal;
-        write_kept(refusal);  // what still waits is said below, with its count
+        if (!kept_.empty() && clock_.now() - last_refusal_ >= retry_after_refusal)
+            write_kept(refusal);  // what still waits is said below, with its count
         if (const auto written = take_kept_written_line()) lines << *written;
         if (!kept_.empty())
             lines << QStringLiteral(

@@ -60,8 +60,8 @@ class DeviceDatabase {
     // then hands the statistics figures to the view.
     void update_database(Reporter& reporter, View& view);
     // The end of an operation that recorded outcomes: writes the kept ones if the
-    // database takes writes now, and says in the log what was written since the last
-    // such line, and what still waits.
+    // database takes writes now (not tried again when it refused less than a second ago),
+    // and says in the log what was written since the last such line, and what still waits.
     void write_kept_records(Reporter& reporter);
     // Outcomes kept in memory, not yet written.
     std::size_t kept_record_count();
@@ -104,6 +104,7 @@ class DeviceDatabase {
     std::deque<OutcomeRecord> kept_;  // database lock held
     int kept_written_unsaid_ = 0;     // database lock held
     QString kept_refusal_;            // why the oldest kept outcome still waits
+    TimePoint last_refusal_{};        // when the database last refused
 };
 
 // Loads the statistics figures and hands them to the view; nothing when they cannot be read.

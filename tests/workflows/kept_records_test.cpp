@@ -2,9 +2,11 @@
 // transaction) while sync all runs: every outcome waits in memory, in order, and goes in
 // as soon as the database takes writes again; nothing of the run is lost.
 
+#include <QRegularExpression>
 #include <memory>
 
 #include "workflow_fixture.h"
+#include "workflows/bulk_update.h"
 #include "workflows/sync_all.h"
 
 namespace vedrikon::testing {
@@ -116,6 +118,28 @@ TEST_F(KeptRecordsTest, ALockHeldAcrossSyncAllLosesNoOutcome) {
             EXPECT_EQ(rows("SELECT sync_count FROM devices WHERE device_id = 2")[0][0], "1");
         }
     }
+}
+
+// The end of an operation is a chance of its own: the bulk update pauses after its last
+// station, the other program lets go then, and the kept successes go in before the
+// operation's last lines, without waiting for another outcome.
+TEST_F(KeptRecordsTest, TheEndOfAnOperationWritesWhatWasKept) {
+    hold();
+    sleeper.on_sleep = [&](std::chrono::milliseconds d) {
+        if (d == 2s && serial.calls().filter("write ").size() == 3) let_go();
+    };
+    ::testing::internal::CaptureStdout();
+    update_all_devices_time(ctx);
+    ::testing::internal::GetCapturedStdout();
+    sleeper.on_sleep = nullptr;
+    let_go();
+    // The bulk update records successes only.
+    EXPECT_EQ(statuses(), (QStringList{"13|SUCCESS", "2|SUCCESS"}));
+    EXPECT_EQ(database.kept_record_count(), 0u);
+    const qsizetype written = ui.log.indexOf("💾 Задържаните записи са записани в базата данни: 2");
+    ASSERT_NE(written, -1) << ui.log.join('\n').toStdString();
+    EXPECT_GT(written, ui.log.indexOf(QRegularExpression("^📊 РЕЗУЛТАТ: ")));
+    EXPECT_TRUE(ui.stats_text.startsWith(QStringLiteral("БазаДанни: 13/13 |")));
 }
 
 }  // namespace
