@@ -267,6 +267,7 @@ TEST(WindowStorage, ADamagedDatabaseIsSaidInTheLogAtStartAndByTheRefresh) {
         ::testing::internal::CaptureStdout();
         VedrikonRealTime window(serial, time, clock_state, &prompts);
         QCoreApplication::processEvents();
+        ::testing::internal::GetCapturedStdout();
         const QStringList lines = window_log_lines(window);
         const QString expected = QStringLiteral(
                                      "⚠️ Базата данни data/rfid_database.db не може да бъде "
@@ -278,6 +279,7 @@ TEST(WindowStorage, ADamagedDatabaseIsSaidInTheLogAtStartAndByTheRefresh) {
         EXPECT_EQ(lines[clean.size() - 1], expected);
         EXPECT_EQ(lines.count(expected), 1);
 
+        ::testing::internal::CaptureStdout();
         window.findChild<QPushButton*>(QStringLiteral("update_database"))->click();
         QCoreApplication::processEvents();
         ::testing::internal::GetCapturedStdout();
