@@ -68,7 +68,8 @@ void DeviceDatabase::set_busy_timeout(std::chrono::milliseconds timeout) {
     if (conn_) conn_->set_busy_timeout(timeout);
 }
 
-std::optional<QString> DeviceDatabase::damage_line() const {
+std::optional<QString> DeviceDatabase::damage_line() {
+    std::lock_guard lock(database_lock_);
     if (!setup_failure_) return std::nullopt;
     return QStringLiteral(
                "⚠️ Базата данни %1 не може да бъде използвана: %2; резултатите от "
@@ -223,6 +224,7 @@ DeviceDatabase::Stored DeviceDatabase::store(const OutcomeRecord& record) {
             return {Stored::Status::kept, refusal};
         }
         write_outcome(connection(), record);
+        setup_failure_.reset();  // a database that takes a row is usable after all
         return {Stored::Status::written, {}};
     } catch (const SqliteError& error) {
         if (error.refuses_writes_for_now() && conn_) {

@@ -47,8 +47,8 @@ class DeviceDatabase {
     bool setup_database(Prompter& prompter);
     // Why the database could not be set up at start (its file damaged, unreadable, not a
     // database): the window's line, once the welcome lines are written; nothing when it
-    // was set up.
-    std::optional<QString> damage_line() const;
+    // was set up, or has taken an outcome since (it was only busy or write-protected).
+    std::optional<QString> damage_line();
     void update_device_in_db(Reporter& reporter, int device_id, const QString& com_port,
                              const QString& device_info, int time_seconds, std::int64_t unix_time,
                              bool verified = false, std::optional<int> actual_id = std::nullopt);
