@@ -59,8 +59,7 @@ host_qt_version() {
 qt_mingw_archive() {  # qt_mingw_archive VERSION: the archive to unpack, or nothing
   local here candidate
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  for candidate in "${QT_MINGW_ARCHIVE:-}" "$here/../shared/windows/qt6-mingw-$1-x86_64.tar.zst" \
-                   "/work/shared/windows/qt6-mingw-$1-x86_64.tar.zst"; do
+  for candidate in "${QT_MINGW_ARCHIVE:-}" "$here/../shared/windows/qt6-mingw-$1-x86_64.tar.zst"; do
     [ -n "$candidate" ] && [ -f "$candidate" ] || continue
     case $(basename "$candidate") in
       qt6-mingw-"$1"-*) echo "$candidate"; return 0 ;;

@@ -62,8 +62,9 @@ void Controller::register_cyrillic_font() {
 }
 
 void Controller::remove_interrupted_exports() {
-    const QStringList failures =
-        vedrikon::remove_interrupted_exports(QStringLiteral("exports"), clock_.now());
+    QStringList failures;
+    for (const QString& folder : program_export_folders())
+        failures << vedrikon::remove_interrupted_exports(folder, clock_.now());
     if (!failures.isEmpty())
         console_out(QStringLiteral("⚠️ Остатък от прекъснат експорт не може да бъде изтрит: ") +
                     failures.join(QStringLiteral(", ")));
@@ -76,6 +77,7 @@ void Controller::greet() {
     // What the console said at start about the configuration, for the operator who has no
     // console (Windows, or started from the menu).
     for (const QString& line : config_file_.take_notices()) context_.reporter.add_result(line);
+    if (const auto damage = database_.damage_line()) context_.reporter.add_result(*damage);
     report_refused_settings();
     load_statistics();
 }
@@ -131,7 +133,9 @@ void Controller::stop_work() {
 void Controller::shut_down() {
     if (shut_down_) return;
     stop_work();
-    // Closed under the database lock, after any row being written at this moment.
+    // Closed under the database lock, after any row being written at this moment and
+    // after the outcomes kept while the database refused writes (the console names those
+    // that still could not be written).
     database_.close();
     shut_down_ = true;
     if (!workers_.shutdown(std::chrono::seconds(5))) {

@@ -34,7 +34,8 @@ class Controller final : public QObject {
 
     // The steps before the window builds its widgets, in this order: the Cyrillic PDF
     // font, the working folders, what interrupted saves left beside the configuration
-    // file and interrupted exports left in exports/, the configuration file, the database.
+    // file and interrupted exports left in exports/ and instructions/, the configuration
+    // file, the database.
     // Throws when a working folder cannot be created.
     void start_up();
     // The steps once the window is shown: the first port scan, then the welcome lines,

@@ -29,10 +29,12 @@ QString escape_of(char16_t c) {
     }
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
     if (control) return QStringLiteral("\\x%1").arg(unsigned{c}, 2, 16, QLatin1Char('0'));
-    // Line and paragraph separators; embeddings, overrides and isolates, which reorder
-    // what follows them on the line as it is drawn.
-    const bool acts_on_layout =
-        c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    // Line and paragraph separators; the invisible direction marks (left-to-right,
+    // right-to-left, Arabic letter), embeddings, overrides and isolates, which reorder what
+    // is drawn around them on the line.
+    const bool acts_on_layout = c == 0x2028 || c == 0x2029 || c == 0x200E || c == 0x200F ||
+                                c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+                                (c >= 0x2066 && c <= 0x2069);
     if (acts_on_layout) return QStringLiteral("\\u%1").arg(unsigned{c}, 4, 16, QLatin1Char('0'));
     return {};
 }

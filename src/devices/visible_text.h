@@ -7,6 +7,8 @@ namespace vedrikon {
 // Text that came from outside (a station's reply) shown so that it cannot act: every
 // control character, line or paragraph separator and direction override becomes a
 // printable escape, and the backslash is doubled so that an escape is never ambiguous.
+// The direction marks (U+200E, U+200F, U+061C) count with the overrides: invisible, they
+// reorder what is drawn around them.
 // CR is "\r", LF "\n", TAB "\t", NUL "\0", BEL "\a", BS "\b", VT "\v", FF "\f", ESC "\e";
 // the other C0 controls, DEL and the C1 controls "\xHH" (NEL is "\x85"); the separators
 // and direction controls "\uHHHH" (U+2028 is "\u2028"). Escapes, not the Unicode control

@@ -1,6 +1,7 @@
 #include "reports/export_file.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,16 @@
 
 namespace vedrikon {
 namespace {
+
+// Whether folder (an absolute path) is one of the program's own export folders.
+bool is_program_export_folder(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    for (const QString& own : program_export_folders()) {
+        const QString own_path = QFileInfo(QDir::current().filePath(own)).canonicalFilePath();
+        if (!own_path.isEmpty() && own_path == canonical) return true;
+    }
+    return false;
+}
 
 // What fill writes to. It gathers the content into blocks and passes each on to the side
 // file (opened unbuffered, so each block reaches the system in one call), remembering the
@@ -78,8 +89,11 @@ void write_export_file(const QString& path, ExportFileKind kind,
     // What exports of this name cut short left beside it (the side file is named, so an
     // export killed before its rename leaves it behind); a young one may be another
     // copy's export still running.
-    remove_abandoned_side_files(
-        target, TimePoint{std::chrono::milliseconds{QDateTime::currentMSecsSinceEpoch()}});
+    const TimePoint now{std::chrono::milliseconds{QDateTime::currentMSecsSinceEpoch()}};
+    if (is_program_export_folder(QFileInfo(target).absolutePath()))
+        remove_all_abandoned_side_files(QFileInfo(target).absolutePath(), now);
+    else
+        remove_abandoned_side_files(target, now);
 
     SideFile side(target, QIODevice::Unbuffered);
     QFile& file = side.file();
@@ -95,6 +109,10 @@ void write_export_file(const QString& path, ExportFileKind kind,
     const ReplaceOutcome outcome = replace_file(file.fileName(), target);
     if (outcome.status != ReplaceOutcome::Status::replaced) fail(outcome.error);
     side.keep();
+}
+
+QStringList program_export_folders() {
+    return {QStringLiteral("exports"), QStringLiteral("instructions")};
 }
 
 QStringList remove_interrupted_exports(const QString& folder, TimePoint now) {

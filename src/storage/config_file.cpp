@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "devices/visible_text.h"
 #include "seams/console.h"
 #include "seams/side_files.h"
 #include "storage/atomic_file.h"
@@ -24,9 +25,15 @@ class LoadError : public std::runtime_error {
     explicit LoadError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// Text from the file (keys, values, what the JSON reader quotes of it) reaches the console,
+// the window and the exports: made visible first, so none of it can start a line there.
+QString file_text(const QString& text) {
+    return visible_text(text);
+}
+
 QString json_text(const ordered_json& value) {
-    return QString::fromStdString(
-        value.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+    return file_text(
+        QString::fromStdString(value.dump(-1, ' ', false, ordered_json::error_handler_t::replace)));
 }
 
 QString message_of(const std::exception& error) {
@@ -76,8 +83,8 @@ OrderedMap<QString, int> learned_ids_from(const ordered_json& value, QStringList
         if (const std::optional<int> number = whole_int(id)) {
             ids.set(QString::fromStdString(port), *number);
         } else {
-            const QString entry =
-                QStringLiteral("\"%1\": %2").arg(QString::fromStdString(port), json_text(id));
+            const QString entry = QStringLiteral("\"%1\": %2")
+                                      .arg(file_text(QString::fromStdString(port)), json_text(id));
             console_out(QStringLiteral("⚠️ Пропуснат запис в actual_device_ids: %1 "
                                        "(не е цяло число)")
                             .arg(entry));
@@ -102,16 +109,16 @@ ordered_json object_of_distinct_keys(const Pairs& pairs, Convert convert) {
 QString refusal_text(const PlainFileRead& found, const QString& path) {
     switch (found.status) {
         case PlainFileRead::Status::not_plain:
-            return QStringLiteral("%1 не е обикновен файл (%2)").arg(path, found.what);
+            return QStringLiteral("%1 не е обикновен файл (%2)").arg(path, file_text(found.what));
         case PlainFileRead::Status::outside_folder:
             return QStringLiteral("%1 е връзка към файл извън папката си (%2)")
-                .arg(path, found.what);
+                .arg(path, file_text(found.what));
         case PlainFileRead::Status::too_large:
             return QStringLiteral("%1 е по-голям от %2 MB")
                 .arg(path)
                 .arg(ConfigFile::max_bytes / (1024 * 1024));
         default:
-            return QStringLiteral("%1: %2").arg(path, found.what);
+            return QStringLiteral("%1: %2").arg(path, file_text(found.what));
     }
 }
 
@@ -121,6 +128,29 @@ QString some_of(const QStringList& items) {
     QString text = items.mid(0, shown).join(QStringLiteral(", "));
     if (items.size() > shown) text += QStringLiteral(" и още %1").arg(items.size() - shown);
     return text;
+}
+
+// The kept copy's name after the file's own: config_unreadable_….json and the like.
+QString kept_copy_infix(ConfigFile::KeepReason reason) {
+    switch (reason) {
+        case ConfigFile::KeepReason::unreadable:
+            return QStringLiteral("_unreadable_");
+        case ConfigFile::KeepReason::skipped_entries:
+            return QStringLiteral("_skipped_entries_");
+        default:
+            return QStringLiteral("_duplicate_keys_");
+    }
+}
+
+QString kept_copy_line(ConfigFile::KeepReason reason) {
+    switch (reason) {
+        case ConfigFile::KeepReason::unreadable:
+            return QStringLiteral("💾 Нечетимият конфигурационен файл е запазен като ");
+        case ConfigFile::KeepReason::skipped_entries:
+            return QStringLiteral("💾 Конфигурационният файл с пропуснати записи е запазен като ");
+        default:
+            return QStringLiteral("💾 Конфигурационният файл с повторени ключове е запазен като ");
+    }
 }
 
 bool same_bytes(const QString& a, const QString& b) {
@@ -151,6 +181,7 @@ void ConfigFile::load_config() {
         return;
     }
     QStringList skipped;
+    std::vector<std::string> duplicates;
     try {
         if (found.status != PlainFileRead::Status::read) {
             // Not opened, or not read to its end: moved aside rather than copied. A folder
@@ -161,27 +192,49 @@ void ConfigFile::load_config() {
             throw LoadError(refusal_text(found, path_));
         }
         // The reader checks the UTF-8 as it goes: invalid bytes fail the load.
-        apply_loaded(read_ordered_json(found.bytes, max_depth), skipped);
+        apply_loaded(read_ordered_json(found.bytes, max_depth, &duplicates), skipped);
+    } catch (const ordered_json::exception& error) {
+        // The reader quotes what it read last ("last read: '…'"), the file's own bytes.
+        load_failed(file_text(message_of(error)));
+        return;
     } catch (const std::exception& error) {
-        const QString reason = message_of(error);
-        console_out(QStringLiteral("❌ Грешка при зареждане на конфигурация: ") + reason);
-        state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
-        keep_before_save_ = KeepReason::unreadable;
-        QString keep_error;
-        const bool kept = keep_previous_file(keep_error);
-        say_unusable(QStringLiteral("⚠️ Конфигурацията не можа да бъде прочетена: ") + reason +
-                         QStringLiteral("; програмата работи с настройките по подразбиране."),
-                     kept, keep_error);
+        load_failed(message_of(error));
         return;
     }
-    if (!skipped.isEmpty()) {
-        keep_before_save_ = KeepReason::skipped_entries;
-        QString keep_error;
-        const bool kept = keep_previous_file(keep_error);
+    if (skipped.isEmpty() && duplicates.empty()) return;
+    // One copy keeps the file as found, whatever the reasons; each is said.
+    keep_before_save_ =
+        skipped.isEmpty() ? KeepReason::duplicate_keys : KeepReason::skipped_entries;
+    QString keep_error;
+    const bool kept = keep_previous_file(keep_error);
+    if (!skipped.isEmpty())
         say_unusable(QStringLiteral("⚠️ Пропуснати записи в конфигурацията (не са цели числа): ") +
                          some_of(skipped) + QLatin1Char('.'),
                      kept, keep_error);
+    if (!duplicates.empty()) {
+        QStringList keys;
+        for (const std::string& key : duplicates) keys << file_text(QString::fromStdString(key));
+        console_out(QStringLiteral("⚠️ Ключове, записани повече от веднъж в конфигурацията: ") +
+                    keys.join(QStringLiteral(", ")));
+        // The last occurrence is used, as other JSON readers do, so the file means here
+        // what it means in an editor's or a browser's view; the copy keeps the earlier.
+        say_unusable(QStringLiteral("⚠️ Ключ, записан повече от веднъж в конфигурацията: ") +
+                         some_of(keys) +
+                         QStringLiteral("; използва се последното срещане, следващият запис "
+                                        "пази само него."),
+                     kept, keep_error);
     }
+}
+
+void ConfigFile::load_failed(const QString& reason) {
+    console_out(QStringLiteral("❌ Грешка при зареждане на конфигурация: ") + reason);
+    state_.shared.write([](SharedState& s) { s.config.replace(default_config()); });
+    keep_before_save_ = KeepReason::unreadable;
+    QString keep_error;
+    const bool kept = keep_previous_file(keep_error);
+    say_unusable(QStringLiteral("⚠️ Конфигурацията не можа да бъде прочетена: ") + reason +
+                     QStringLiteral("; програмата работи с настройките по подразбиране."),
+                 kept, keep_error);
 }
 
 void ConfigFile::say_unusable(const QString& line, bool kept, const QString& keep_error) {
@@ -262,18 +315,13 @@ bool ConfigFile::keep_previous_file(QString& error) {
         keep_before_save_ = KeepReason::none;
         return true;
     }
-    const bool unreadable = keep_before_save_ == KeepReason::unreadable;
-    const QString stem = info.dir().filePath(
-        info.completeBaseName() +
-        (unreadable ? QStringLiteral("_unreadable_") : QStringLiteral("_skipped_entries_")));
+    const KeepReason reason = keep_before_save_;
+    const QString stem = info.dir().filePath(info.completeBaseName() + kept_copy_infix(reason));
     const QString kept = copy_to_keep(stem, error);
     if (kept.isEmpty()) return false;
     keep_before_save_ = KeepReason::none;
     kept_as_ = kept;
-    console_out((unreadable ? QStringLiteral("💾 Нечетимият конфигурационен файл е запазен като ")
-                            : QStringLiteral("💾 Конфигурационният файл с пропуснати записи е "
-                                             "запазен като ")) +
-                kept);
+    console_out(kept_copy_line(reason) + kept);
     return true;
 }
 
@@ -315,6 +363,15 @@ QString ConfigFile::copy_to_keep(const QString& stem, QString& error) const {
                     .arg(kept, original.errorString());
         return {};
     }
+    // The copy is announced, and the original may be saved over, only once both the copy
+    // and its name in the folder are on the disk: a power cut right after must not leave
+    // the announced copy empty or missing.
+    // A copy of a write-protected file is write-protected too; Linux flushes it through a
+    // descriptor opened for reading. Where that cannot be done the copy is still kept.
+    QFile copy(kept);
+    if (copy.open(QIODevice::ReadWrite) || copy.open(QIODevice::ReadOnly)) sync_to_disk(copy);
+    copy.close();
+    sync_folder(QFileInfo(kept).absolutePath());
     return kept;
 }
 

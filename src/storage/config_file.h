@@ -32,9 +32,10 @@ class ConfigFile {
     void remove_interrupted_saves();
     // Reads the file when it is a plain file inside its folder, of at most max_bytes and
     // max_depth; a missing one is written with the defaults. A file that cannot be used
-    // (or that had entries left out) is kept beside itself at once under a name that
-    // says why (a copy; what is not a plain file, or is too large to copy, is moved
-    // there instead), and the program goes on with the defaults.
+    // (or that had entries left out, or a key written twice) is kept beside itself at
+    // once under a name that says why (a copy, on the disk before it is announced; what
+    // is not a plain file, or is too large to copy, is moved there instead), and the
+    // program goes on with the defaults (with what it could read, for the latter two).
     void load_config();
     bool save_config();
     bool save_device_assignments();
@@ -48,11 +49,14 @@ class ConfigFile {
 
     const QString& path() const { return path_; }
 
-  private:
     // Why the file found at start must be kept before a save replaces it.
-    enum class KeepReason { none, unreadable, skipped_entries };
+    enum class KeepReason { none, unreadable, skipped_entries, duplicate_keys };
 
+  private:
     void apply_loaded(ordered_json loaded, QStringList& skipped);
+    // The file found could not be used (reason already made visible): the defaults, the
+    // copy kept, the lines said.
+    void load_failed(const QString& reason);
     // Keeps the file found at start when keep_before_save_ says so; false (error set)
     // when it could not be kept. kept_as_ names the copy.
     bool keep_previous_file(QString& error);

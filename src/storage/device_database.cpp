@@ -1,6 +1,6 @@
 #include "storage/device_database.h"
 
-#include <limits>
+#include <utility>
 
 #include "model/roster.h"
 #include "model/time_base.h"
@@ -37,18 +37,44 @@ QString success_description(int device_id, const QString& device_info, int time_
     return text;
 }
 
+// How long after the database refused an outcome the end of an operation tries the kept
+// ones again.
+constexpr std::chrono::seconds retry_after_refusal{1};
+
 }  // namespace
 
 DeviceDatabase::DeviceDatabase(AppState& state, const Clock& clock, QString path)
-    : state_(state), clock_(clock), path_(std::move(path)) {}
+    : state_(state),
+      clock_(clock),
+      path_(std::move(path)),
+      busy_timeout_(SqliteConnection::default_busy_timeout) {}
 
-DeviceDatabase::~DeviceDatabase() = default;
+DeviceDatabase::~DeviceDatabase() {
+    // Without close before (a test, a start that failed), kept outcomes still get their
+    // last chance and, failing that, their console lines.
+    if (!closed_) close();
+}
 
 SqliteConnection& DeviceDatabase::connection() {
     if (!conn_)
         throw SqliteError(closed_ ? QStringLiteral("базата данни е затворена")
                                   : QStringLiteral("няма връзка с базата данни"));
     return *conn_;
+}
+
+void DeviceDatabase::set_busy_timeout(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(database_lock_);
+    busy_timeout_ = timeout;
+    if (conn_) conn_->set_busy_timeout(timeout);
+}
+
+std::optional<QString> DeviceDatabase::damage_line() {
+    std::lock_guard lock(database_lock_);
+    if (!setup_failure_) return std::nullopt;
+    return QStringLiteral(
+               "⚠️ Базата данни %1 не може да бъде използвана: %2; резултатите от "
+               "синхронизацията няма да бъдат записвани в нея.")
+        .arg(path_, *setup_failure_);
 }
 
 QString DeviceDatabase::now_stamp() const {
@@ -59,7 +85,7 @@ bool DeviceDatabase::setup_database(Prompter& prompter) {
     QString failure;
     try {
         std::lock_guard lock(database_lock_);
-        if (!conn_ && !closed_) conn_ = std::make_unique<SqliteConnection>(path_);
+        if (!conn_ && !closed_) conn_ = std::make_unique<SqliteConnection>(path_, busy_timeout_);
         SqliteConnection& db = connection();
         // Each commit ends by emptying the rollback journal (truncated to nothing, then
         // flushed: FULL), not by deleting it. A size is the file's own, on the disk with
@@ -84,10 +110,12 @@ bool DeviceDatabase::setup_database(Prompter& prompter) {
         }
         create_all_devices();
         console_out(QStringLiteral("✅ Базата данни е инициализирана"));
+        setup_failure_.reset();
         return true;
     } catch (const std::exception& error) {
         failure = message_of(error);
     }
+    setup_failure_ = failure;
     // The lock is released before the box waits for the operator.
     console_out(QStringLiteral("❌ Грешка при инициализация на базата: ") + failure);
     prompter.show_error(QStringLiteral("Грешка"),
@@ -132,100 +160,155 @@ void DeviceDatabase::update_device_in_db(Reporter& reporter, int device_id, cons
                                          std::optional<int> actual_id) {
     const QString device_name = get_device_name(device_id);
     const int block = get_device_block(device_id);
-    try {
-        const QString stamp = now_stamp();
-        const std::optional<QString> serial_number =
-            state_.shared.read([&](const SharedState& s) -> std::optional<QString> {
-                const auto port = s.port_details.find(com_port);
-                if (port == s.port_details.end() || !port->second.serial_number ||
-                    port->second.serial_number->isEmpty())
-                    return std::nullopt;
-                return port->second.serial_number;
-            });
-        const QString description = success_description(device_id, device_info, time_seconds,
-                                                        unix_time, actual_id, serial_number);
-        const std::optional<std::int64_t> sent_id =
-            actual_id ? std::optional<std::int64_t>(*actual_id) : std::nullopt;
+    OutcomeRecord record;
+    record.success = true;
+    record.device_id = device_id;
+    record.com_port = com_port;
+    record.stamp = now_stamp();
+    record.time_seconds = time_seconds;
+    record.unix_time = unix_time;
+    record.serial_number = state_.shared.read([&](const SharedState& s) -> std::optional<QString> {
+        const auto port = s.port_details.find(com_port);
+        if (port == s.port_details.end() || !port->second.serial_number ||
+            port->second.serial_number->isEmpty())
+            return std::nullopt;
+        return port->second.serial_number;
+    });
+    record.description = success_description(device_id, device_info, time_seconds, unix_time,
+                                             actual_id, record.serial_number);
+    if (actual_id) record.sent_id = *actual_id;
+    record.verified = verified;
 
+    const Stored stored = store(record);
+    std::optional<QString> kept_written;
+    {
         std::lock_guard lock(database_lock_);
-        SqliteConnection& db = connection();
-        SqliteTransaction transaction(db);
-        std::optional<std::int64_t> sync_count;
-        {
-            SqliteStatement read =
-                db.prepare("SELECT sync_count FROM devices WHERE device_id = ?1");
-            read.bind(1, std::int64_t{device_id});
-            if (read.step()) sync_count = read.is_null(0) ? 0 : read.integer(0);
-        }
-        if (sync_count) {
-            SqliteStatement update = db.prepare(
-                "UPDATE devices SET com_port = ?1, last_sync_time = ?2, "
-                "last_sync_unix_time = ?3, last_sync_seconds = ?4, description = ?5, "
-                "sync_count = ?6, last_seen = ?2, serial_number = ?7, target_block = ?8, "
-                "actual_device_id = ?9 WHERE device_id = ?10");
-            update.bind(1, com_port).bind(2, stamp).bind(3, unix_time);
-            update.bind(4, std::int64_t{time_seconds}).bind(5, description);
-            // A count at the column's limit stays there: the row is still updated.
-            const std::int64_t next_count = *sync_count < std::numeric_limits<std::int64_t>::max()
-                                                ? *sync_count + 1
-                                                : *sync_count;
-            update.bind(6, next_count).bind(7, serial_number);
-            update.bind(8, std::int64_t{block}).bind(9, sent_id).bind(10, std::int64_t{device_id});
-            update.run();
-        } else {
-            SqliteStatement insert = db.prepare(
-                "INSERT INTO devices (device_id, device_type, com_port, description, is_active, "
-                "last_sync_time, last_sync_unix_time, last_sync_seconds, sync_count, last_seen, "
-                "is_start_device, is_final_device, is_intermediate_final, serial_number, "
-                "target_block, actual_device_id) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?6, ?10, ?11, ?12, ?13, ?14, ?15)");
-            insert.bind(1, std::int64_t{device_id}).bind(2, QStringLiteral("Device Writes"));
-            insert.bind(3, com_port).bind(4, description).bind(5, std::int64_t{1});
-            insert.bind(6, stamp).bind(7, unix_time).bind(8, std::int64_t{time_seconds});
-            insert.bind(9, std::int64_t{1}).bind(10, std::int64_t{device_id == 13});
-            insert.bind(11, std::int64_t{device_id == 15}).bind(12, std::int64_t{device_id == 14});
-            insert.bind(13, serial_number).bind(14, std::int64_t{block}).bind(15, sent_id);
-            insert.run();
-        }
-        {
-            SqliteStatement log = db.prepare(
-                "INSERT INTO sync_logs (device_id, sync_time, unix_time, seconds_time, com_port, "
-                "status, verified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-            log.bind(1, std::int64_t{device_id}).bind(2, stamp).bind(3, unix_time);
-            log.bind(4, std::int64_t{time_seconds}).bind(5, com_port);
-            log.bind(6, QStringLiteral("SUCCESS")).bind(7, std::int64_t{verified ? 1 : 0});
-            log.run();
-        }
-        transaction.commit();
-    } catch (const std::exception& error) {
-        reporter.add_result(QStringLiteral("   ⚠️ Грешка при запис на %1 в базата: %2")
-                                .arg(device_name, message_of(error)));
-        return;
+        kept_written = take_kept_written_line();
     }
-    reporter.add_result(
-        QStringLiteral("   💾 %1 [бл:%2] е записан в базата данни").arg(device_name).arg(block));
+    if (kept_written) reporter.add_result(*kept_written);
+    switch (stored.status) {
+        case Stored::Status::written:
+            reporter.add_result(QStringLiteral("   💾 %1 [бл:%2] е записан в базата данни")
+                                    .arg(device_name)
+                                    .arg(block));
+            break;
+        case Stored::Status::kept:
+            reporter.add_result(QStringLiteral("   ⚠️ Грешка при запис на %1 в базата: %2; "
+                                               "записът се пази и ще бъде записан, щом базата "
+                                               "данни позволи")
+                                    .arg(device_name, stored.error));
+            break;
+        case Stored::Status::failed:
+            reporter.add_result(QStringLiteral("   ⚠️ Грешка при запис на %1 в базата: %2")
+                                    .arg(device_name, stored.error));
+            break;
+    }
 }
 
 void DeviceDatabase::log_sync_error(int device_id, const QString& com_port, int time_seconds,
                                     std::int64_t unix_time, const QString& error_message) {
+    OutcomeRecord record;
+    record.device_id = device_id;
+    record.com_port = com_port;
+    record.stamp = now_stamp();
+    record.time_seconds = time_seconds;
+    record.unix_time = unix_time;
+    record.error_message = error_message;
+    const Stored stored = store(record);
+    if (stored.status == Stored::Status::failed)
+        console_out(QStringLiteral("Грешка при запис на лог: ") + stored.error);
+    else if (stored.status == Stored::Status::kept)
+        console_out(QStringLiteral("Грешка при запис на лог: ") + stored.error +
+                    QStringLiteral("; записът се пази"));
+}
+
+DeviceDatabase::Stored DeviceDatabase::store(const OutcomeRecord& record) {
+    std::lock_guard lock(database_lock_);
     try {
-        const QString stamp = now_stamp();
-        std::lock_guard lock(database_lock_);
-        SqliteConnection& db = connection();
-        SqliteTransaction transaction(db);
-        {
-            SqliteStatement log = db.prepare(
-                "INSERT INTO sync_logs (device_id, sync_time, unix_time, seconds_time, com_port, "
-                "status, error_message) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-            log.bind(1, std::int64_t{device_id}).bind(2, stamp).bind(3, unix_time);
-            log.bind(4, std::int64_t{time_seconds}).bind(5, com_port);
-            log.bind(6, QStringLiteral("ERROR")).bind(7, error_message);
-            log.run();
+        // Kept outcomes go first. When the database refuses them again, the new outcome
+        // waits behind them without a second busy wait.
+        QString refusal;
+        if (!write_kept(refusal)) {
+            kept_.push_back(record);
+            return {Stored::Status::kept, refusal};
         }
-        transaction.commit();
+        write_outcome(connection(), record);
+        setup_failure_.reset();  // a database that takes a row is usable after all
+        return {Stored::Status::written, {}};
+    } catch (const SqliteError& error) {
+        if (error.refuses_writes_for_now() && conn_) {
+            kept_.push_back(record);
+            kept_refusal_ = error.message();
+            last_refusal_ = clock_.now();
+            return {Stored::Status::kept, error.message()};
+        }
+        return {Stored::Status::failed, error.message()};
     } catch (const std::exception& error) {
-        console_out(QStringLiteral("Грешка при запис на лог: ") + message_of(error));
+        return {Stored::Status::failed, message_of(error)};
     }
+}
+
+void DeviceDatabase::reopen_if_read_only() {
+    if (!conn_ || !conn_->read_only()) return;
+    try {
+        auto reopened = std::make_unique<SqliteConnection>(path_, busy_timeout_);
+        if (reopened->read_only()) return;
+        reopened->execute("PRAGMA synchronous = EXTRA");
+        conn_ = std::move(reopened);
+    } catch (const SqliteError&) {
+        // The connection in use stays; the write then says why it failed.
+    }
+}
+
+bool DeviceDatabase::write_kept(QString& error) {
+    reopen_if_read_only();
+    while (!kept_.empty()) {
+        try {
+            write_outcome(connection(), kept_.front());
+            ++kept_written_unsaid_;
+        } catch (const SqliteError& failure) {
+            if (failure.refuses_writes_for_now() && conn_) {
+                error = kept_refusal_ = failure.message();
+                last_refusal_ = clock_.now();
+                return false;
+            }
+            console_out(QStringLiteral("⚠️ Задържан запис не може да бъде записан (%1): %2")
+                            .arg(failure.message(), describe_outcome(kept_.front())));
+        }
+        kept_.pop_front();
+    }
+    return true;
+}
+
+std::optional<QString> DeviceDatabase::take_kept_written_line() {
+    if (kept_written_unsaid_ == 0) return std::nullopt;
+    const int written = std::exchange(kept_written_unsaid_, 0);
+    return QStringLiteral("💾 Задържаните записи са записани в базата данни: %1").arg(written);
+}
+
+void DeviceDatabase::write_kept_records(Reporter& reporter) {
+    QStringList lines;
+    {
+        std::lock_guard lock(database_lock_);
+        // Right after a refusal (the operation's last outcome was just kept) another try
+        // would only wait out the busy time-out once more.
+        QString refusal;
+        if (!kept_.empty() && clock_.now() - last_refusal_ >= retry_after_refusal)
+            write_kept(refusal);  // what still waits is said below, with its count
+        if (const auto written = take_kept_written_line()) lines << *written;
+        if (!kept_.empty())
+            lines << QStringLiteral(
+                         "⚠️ %1 записа чакат базата данни (%2); ще бъдат записани при "
+                         "следващия запис или при затваряне на програмата")
+                         .arg(kept_.size())
+                         .arg(kept_refusal_);
+    }
+    for (const QString& line : lines) reporter.add_result(line);
+}
+
+std::size_t DeviceDatabase::kept_record_count() {
+    std::lock_guard lock(database_lock_);
+    return kept_.size();
 }
 
 std::optional<Statistics> DeviceDatabase::load_statistics() {
@@ -266,6 +349,20 @@ void refresh_statistics(DeviceDatabase& database, View& view) {
 
 void DeviceDatabase::close() {
     std::lock_guard lock(database_lock_);
+    if (!kept_.empty()) {
+        QString refusal;
+        write_kept(refusal);
+        if (const auto written = take_kept_written_line()) console_out(*written);
+        if (!kept_.empty()) {
+            console_out(QStringLiteral("⚠️ %1 записа не можаха да бъдат записани в базата "
+                                       "данни %2 (%3):")
+                            .arg(kept_.size())
+                            .arg(path_, kept_refusal_));
+            for (const OutcomeRecord& record : kept_)
+                console_out(QStringLiteral("   ") + describe_outcome(record));
+            kept_.clear();
+        }
+    }
     conn_.reset();
     closed_ = true;
 }

@@ -30,7 +30,12 @@ void DeviceDatabase::update_database(Reporter& reporter, View& view) {
         return list;
     });
 
-    if (assignments.empty()) {
+    if (const std::optional<QString> damage = damage_line()) {
+        // Nothing can be compared with a database that could not be set up; that is what
+        // the operator must hear, not that there is nothing to update.
+        reporter.add_result(*damage);
+        reporter.set_status(QStringLiteral("Грешка при актуализация"), StatusColor::red);
+    } else if (assignments.empty()) {
         reporter.add_result(QStringLiteral("⚠️ Няма данни за актуализация"));
     } else {
         try {
@@ -38,8 +43,12 @@ void DeviceDatabase::update_database(Reporter& reporter, View& view) {
             // rolls every change back, and the log must not claim any of them.
             QStringList change_lines;
             qsizetype updated_count = 0;
+            std::optional<QString> kept_written;
             {
                 std::lock_guard lock(database_lock_);
+                // Outcomes kept while the database refused writes go in first, in order.
+                QString refusal;
+                write_kept(refusal);
                 SqliteConnection& db = connection();
                 SqliteTransaction transaction(db);
                 for (const Assignment& assignment : assignments) {
@@ -91,7 +100,9 @@ void DeviceDatabase::update_database(Reporter& reporter, View& view) {
                     ++updated_count;
                 }
                 transaction.commit();
+                kept_written = take_kept_written_line();
             }
+            if (kept_written) reporter.add_result(*kept_written);
             for (const QString& line : change_lines) reporter.add_result(line);
             if (updated_count > 0) {
                 reporter.add_result(

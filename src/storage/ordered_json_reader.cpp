@@ -20,7 +20,8 @@ class Builder {
     using string_t = ordered_json::string_t;
     using binary_t = ordered_json::binary_t;
 
-    explicit Builder(int max_depth) : max_depth_(max_depth) {}
+    Builder(int max_depth, std::vector<std::string>* duplicate_keys)
+        : max_depth_(max_depth), duplicate_keys_(duplicate_keys) {}
 
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
@@ -65,14 +66,26 @@ class Builder {
         std::unordered_map<std::string, std::size_t> index;         // key -> member
         std::string key;                                            // the next member's
         std::vector<ordered_json> items;                            // an array's
+        std::string path;  // where it stands in the document, for naming a duplicate key
+        std::unordered_map<std::string, bool> named;  // duplicate keys already named
     };
+
+    // Where the next value of the innermost open container goes.
+    std::string next_path() const {
+        if (open_.empty()) return {};
+        const Open& in = open_.back();
+        const std::string here = in.object ? in.key : "[" + std::to_string(in.items.size()) + "]";
+        return in.path.empty() ? here : in.path + "/" + here;
+    }
 
     bool open(bool object) {
         if (static_cast<int>(open_.size()) >= max_depth_)
             throw NestingTooDeep(
                 QStringLiteral("вложеност над %1 нива").arg(max_depth_).toStdString());
+        std::string path = next_path();
         open_.emplace_back();
         open_.back().object = object;
+        open_.back().path = std::move(path);
         return true;
     }
 
@@ -87,22 +100,29 @@ class Builder {
             return true;
         }
         const auto [at, inserted] = into.index.try_emplace(into.key, into.members.size());
-        if (inserted)
+        if (inserted) {
             into.members.emplace_back(std::move(into.key), std::move(value));
-        else
+        } else {
             into.members[at->second].second = std::move(value);
+            if (duplicate_keys_ && !into.named[into.key]) {
+                into.named[into.key] = true;
+                duplicate_keys_->push_back(next_path());
+            }
+        }
         return true;
     }
 
     int max_depth_;
+    std::vector<std::string>* duplicate_keys_;
     std::vector<Open> open_;
     ordered_json root_;
 };
 
 }  // namespace
 
-ordered_json read_ordered_json(const QByteArray& text, int max_depth) {
-    Builder builder(max_depth);
+ordered_json read_ordered_json(const QByteArray& text, int max_depth,
+                               std::vector<std::string>* duplicate_keys) {
+    Builder builder(max_depth, duplicate_keys);
     ordered_json::sax_parse(text.begin(), text.end(), &builder);
     return builder.take();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 
 #include "storage/sqlite_statement.h"
 
@@ -11,18 +12,25 @@ namespace vedrikon {
 // file for a moment delays a statement instead of failing it.
 class SqliteConnection {
   public:
-    static constexpr int busy_timeout_ms = 5000;
+    static constexpr std::chrono::milliseconds default_busy_timeout{5000};
 
-    explicit SqliteConnection(const QString& path);  // throws SqliteError
+    // Throws SqliteError.
+    explicit SqliteConnection(const QString& path,
+                              std::chrono::milliseconds busy_timeout = default_busy_timeout);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    void set_busy_timeout(std::chrono::milliseconds timeout);
 
     // Statements without parameters (schema, transaction control).
     void execute(const char* sql);
     SqliteStatement prepare(const char* sql) { return SqliteStatement(db_, sql); }
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
+    // SQLite opened the file read-only (it was write-protected when opened): it stays so
+    // until opened again.
+    bool read_only() const;
 
   private:
     sqlite3* db_ = nullptr;

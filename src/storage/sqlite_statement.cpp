@@ -11,6 +11,13 @@ QString error_text(sqlite3* db) {
 
 }  // namespace
 
+bool SqliteError::refuses_writes_for_now() const {
+    // CANTOPEN on a connection already open: the journal cannot be made beside the file,
+    // which is what a write-protected folder gives.
+    return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED || code_ == SQLITE_READONLY ||
+           code_ == SQLITE_CANTOPEN;
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : db_(db) {
     if (sqlite3_prepare_v2(db_, sql, -1, &statement_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement_);
@@ -24,7 +31,7 @@ SqliteStatement::~SqliteStatement() {
 }
 
 void SqliteStatement::fail() const {
-    throw SqliteError(error_text(db_));
+    throw SqliteError(error_text(db_), db_ ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM);
 }
 
 SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {

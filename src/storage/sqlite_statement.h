@@ -10,15 +10,21 @@ struct sqlite3_stmt;
 
 namespace vedrikon {
 
-// A failure reported by SQLite; the message is SQLite's own text.
+// A failure reported by SQLite; the message is SQLite's own text, the code its primary
+// result code (0 for a failure of this program's own, such as no connection at all).
 class SqliteError : public std::runtime_error {
   public:
-    explicit SqliteError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit SqliteError(const QString& message, int code = 0)
+        : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
     const QString& message() const { return message_; }
+    int code() const { return code_; }
+    // The database takes no writes for now, though it may later: another program holds its
+    // lock, or the file (or its folder, where the journal goes) is read-only.
+    bool refuses_writes_for_now() const;
 
   private:
     QString message_;
+    int code_ = 0;
 };
 
 // One prepared statement, finalized when it goes out of scope. Values are only ever bound

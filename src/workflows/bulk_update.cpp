@@ -71,6 +71,7 @@ void update_all_devices_time(const AppContext& ctx) {
                        QString::fromUtf8(error.what()));
         out.set_status(QStringLiteral("Грешка при обновяване"), StatusColor::red);
     }
+    ctx.database.write_kept_records(out);
     out.stop_progress();
     refresh_statistics(ctx.database, ctx.view);
 }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "devices/visible_text.h"
 #include "model/roster.h"
 
 namespace vedrikon {
@@ -55,7 +56,9 @@ QString stored_ids_text(const OrderedMap<QString, int>& actual_device_ids) {
         if (lines.size() == 5) break;
         const QString name =
             is_roster_device(id) ? get_device_name(id) : QStringLiteral("ID:%1").arg(id);
-        lines << port + QStringLiteral(" → ") + name;
+        // A port's name as the configuration file held it: made visible, so that one
+        // holding a line break cannot show as two lines of the box.
+        lines << visible_text(port) + QStringLiteral(" → ") + name;
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -123,6 +123,7 @@ void perform_single_sync_thread(const AppContext& ctx, int device_id, const QStr
             out.set_status(QStringLiteral("%1 неуспешна синхронизация").arg(device_name),
                            StatusColor::red);
         }
+        ctx.database.write_kept_records(out);
         refresh_statistics(ctx.database, ctx.view);
     } catch (const ShutdownRequested&) {
         throw;

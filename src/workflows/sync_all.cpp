@@ -122,6 +122,7 @@ void perform_sync_thread(const AppContext& ctx) {
             }
         }
 
+        ctx.database.write_kept_records(out);
         show_sync_summary(ctx, synced_count, failed_count, total_devices);
         refresh_statistics(ctx.database, ctx.view);
     } catch (const ShutdownRequested&) {

@@ -75,24 +75,37 @@ TEST_F(ControllerTest, AnOperationsFailureIsShownAndTheNextOneRuns) {
     EXPECT_TRUE(controller.answer_close_request());  // not counted as busy any more
 }
 
-// A save of the configuration killed before its rename left its side file behind; the
-// next start removes it without a word. One written just now may be a save of a second
-// copy of the program, still running: it stays.
-TEST_F(ControllerTest, StartUpRemovesWhatAnInterruptedSaveLeftBesideTheConfiguration) {
+// A save of the configuration or an export killed before its rename left its side file
+// behind; the next start removes it without a word, in every folder the program writes
+// such files in. One written just now may be a save of a second copy of the program,
+// still running: it stays.
+TEST_F(ControllerTest, StartUpRemovesWhatInterruptedSavesAndExportsLeftInEveryFolder) {
     using namespace std::chrono_literals;
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral("data")));
-    const QString left = QStringLiteral("data/config.json.0a1b2c3d.tmp");
-    const QString running = QStringLiteral("data/config.json.12345678.tmp");
-    ASSERT_TRUE(testing::write_dated_file(left, time.now() - 1h));
-    ASSERT_TRUE(testing::write_dated_file(running, time.now() - 1s));
+    const QStringList left = {
+        QStringLiteral("data/config.json.0a1b2c3d.tmp"),
+        QStringLiteral("exports/rfid_sync_results_20250301_090507.txt.0a1b2c3d.tmp"),
+        QStringLiteral("instructions/rfid_instructions_20250301_090507.pdf.0a1b2c3d.tmp"),
+    };
+    const QStringList running = {
+        QStringLiteral("data/config.json.12345678.tmp"),
+        QStringLiteral("exports/rfid_sync_results_20250301_090507.txt.12345678.tmp"),
+        QStringLiteral("instructions/rfid_instructions_20250301_090507.txt.12345678.tmp"),
+    };
+    for (const char* folder_name : {"data", "exports", "instructions"})
+        ASSERT_TRUE(QDir().mkpath(folder_name));
+    for (const QString& path : left) ASSERT_TRUE(testing::write_dated_file(path, time.now() - 1h));
+    for (const QString& path : running)
+        ASSERT_TRUE(testing::write_dated_file(path, time.now() - 1s));
 
     ::testing::internal::CaptureStdout();
     controller.start_up();
     const std::string out = ::testing::internal::GetCapturedStdout();
 
-    EXPECT_FALSE(QFileInfo::exists(left));
-    EXPECT_TRUE(QFileInfo::exists(running));
-    EXPECT_EQ(out.find("config.json.0a1b2c3d.tmp"), std::string::npos) << out;
+    for (const QString& path : left) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(out.find(QFileInfo(path).fileName().toStdString()), std::string::npos) << out;
+    }
+    for (const QString& path : running) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("data/config.json")));
 }
 

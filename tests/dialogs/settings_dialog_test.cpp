@@ -122,6 +122,17 @@ TEST_F(SettingsDialogTest, FiveStoredIdsFitTheBoxWithoutAScrollBar) {
     }
 }
 
+// A port name from the configuration file holding a line break and a forged entry shows
+// as one line of the box.
+TEST_F(SettingsDialogTest, AStoredPortNameCannotShowAsTwoLines) {
+    state.shared.write([&](SharedState& s) {
+        s.actual_device_ids.clear();
+        s.actual_device_ids.set(QStringLiteral("COM3\nCOM9 → Старт (13)\u2028"), 1);
+    });
+    SettingsDialog& d = open_dialog();
+    EXPECT_EQ(d.stored_ids_shown(), "COM3\\nCOM9 → Старт (13)\\u2028 → Device 1");
+}
+
 TEST_F(SettingsDialogTest, FallbacksWhenConfigLacksTheKeys) {
     state.shared.write([&](SharedState& s) { s.config.replace(ordered_json::object()); });
     state.shared.write([&](SharedState& s) { s.actual_device_ids.clear(); });

@@ -63,7 +63,7 @@ TEST(StorageFaults, AWriteLockHeldBrieflyByAnotherProgramIsWaitedFor) {
     EXPECT_EQ(success_rows(), 2);
 }
 
-TEST(StorageFaults, AWriteLockHeldForGoodFailsOneRecordAndKeepsEveryEarlierOne) {
+TEST(StorageFaults, AWriteLockHeldLongerThanTheBusyWaitKeepsTheRecordUntilItIsReleased) {
     Stores s;
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(s.database.setup_database(s.ui));
@@ -72,27 +72,31 @@ TEST(StorageFaults, AWriteLockHeldForGoodFailsOneRecordAndKeepsEveryEarlierOne) 
     {
         SqliteConnection other(QStringLiteral("data/rfid_database.db"));
         other.execute("BEGIN EXCLUSIVE");
-        // One record under the lock: it waits out the busy time-out once, then fails.
+        // One record under the lock: it waits out the busy time-out once, then is kept.
         s.database.update_device_in_db(s.ui, 2, QStringLiteral("COM4"), QStringLiteral("Device 2"),
                                        11, 21);
+        EXPECT_EQ(s.database.kept_record_count(), 1u);
         other.execute("ROLLBACK");
     }
-    // Once the other program lets go, recording works again.
+    // Once the other program lets go, the kept record goes in before the next one.
     s.database.update_device_in_db(s.ui, 4, QStringLiteral("COM6"), QStringLiteral("Device 4"), 13,
                                    23);
     ::testing::internal::GetCapturedStdout();
 
-    ASSERT_EQ(s.ui.log.size(), 3);
+    ASSERT_EQ(s.ui.log.size(), 4);
     EXPECT_TRUE(
         s.ui.log[1].startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 2 в базата: ")));
     EXPECT_TRUE(s.ui.log[1].contains(QStringLiteral("locked"))) << s.ui.log[1].toStdString();
-    EXPECT_EQ(success_rows(), 2);  // stations 1 and 4; the locked one left nothing half-done
+    EXPECT_EQ(s.ui.log[2], "💾 Задържаните записи са записани в базата данни: 1");
+    EXPECT_EQ(testing::database_rows("SELECT device_id, unix_time FROM sync_logs ORDER BY id"),
+              (std::vector<QStringList>{{"1", "20"}, {"2", "21"}, {"4", "23"}}));
+    EXPECT_EQ(s.database.kept_record_count(), 0u);
 }
 
 // The data folder and its files become read-only while the program runs (a write-protected
-// stick, a changed owner): saves and records fail with their own words, and what was
-// stored before stays as it was.
-TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStored) {
+// stick, a changed owner): saves fail with their own words, records wait in memory, and
+// what was stored before stays as it was; once writable again, the waiting records go in.
+TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesKeepsRecordsAndKeepsWhatWasStored) {
     const testing::Unprivileged unprivileged;
     if (!testing::Unprivileged::permissions_bind())
         GTEST_SKIP() << "this user writes into read-only folders";
@@ -136,6 +140,8 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     EXPECT_TRUE(
         s.ui.log.back().startsWith(QStringLiteral("   ⚠️ Грешка при запис на Device 1 в базата: ")))
         << s.ui.log.join('\n').toStdString();
+    EXPECT_TRUE(s.ui.log.back().endsWith(
+        QStringLiteral("записът се пази и ще бъде записан, щом базата данни позволи")));
     EXPECT_EQ(StorageFolder::read(QStringLiteral("data/config.json")), config_before);
     EXPECT_EQ(success_rows(), 1);  // the start station, recorded before
     EXPECT_EQ(StorageFolder::data_files(),
@@ -148,7 +154,13 @@ TEST(StorageFaults, AReadOnlyDataFolderRefusesSavesAndRecordsAndKeepsWhatWasStor
     s.database.update_device_in_db(s.ui, 1, QStringLiteral("COM4"), QStringLiteral("Device 1"), 11,
                                    21);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(success_rows(), 2);
+    // The start station, the success and the failure kept while read-only, the new success.
+    EXPECT_EQ(testing::database_rows("SELECT device_id, status FROM sync_logs ORDER BY id"),
+              (std::vector<QStringList>{
+                  {"13", "SUCCESS"}, {"1", "SUCCESS"}, {"2", "ERROR"}, {"1", "SUCCESS"}}));
+    EXPECT_EQ(s.ui.log.mid(s.ui.log.size() - 2),
+              (QStringList{"💾 Задържаните записи са записани в базата данни: 2",
+                           "   💾 Device 1 [бл:4] е записан в базата данни"}));
 }
 
 TEST(StorageFaults, AConfigurationFileReplacedWhileRunningIsOverwrittenWithWhatWasKnown) {

@@ -12,6 +12,7 @@
 
 #include "support/dated_file.h"
 #include "support/qstring_printer.h"
+#include "support/working_folder.h"
 
 // After a Qt header, which says which system this is.
 #ifdef Q_OS_LINUX
@@ -27,10 +28,13 @@ QByteArray read_bytes(const QString& path) {
     return file.readAll();
 }
 
+QStringList folder_files(const QString& path) {
+    return QDir(path).entryList(
+        QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
 QStringList folder_files(const QTemporaryDir& folder) {
-    return QDir(folder.path())
-        .entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden,
-                   QDir::Name);
+    return folder_files(folder.path());
 }
 
 // The content is written in two halves; a failure between them (a generator that throws
@@ -149,6 +153,30 @@ TEST(ExportFile, WhatAnExportCutShortLeftIsRemovedLater) {
     EXPECT_EQ(folder_files(folder),
               (QStringList{"notes.tmp", "results.txt", "results.txt.12345678.tmp",
                            "results.txt.ABCDEF12.tmp"}));
+}
+
+// The names of the program's exports carry the moment, so the next export seldom has the
+// name of one cut short: in the program's own export folders (where nothing else writes
+// such names) the next export of any name removes every side file a minute old.
+TEST(ExportFile, TheNextExportIntoTheProgramsOwnFolderRemovesEveryOldSideFile) {
+    using namespace std::chrono_literals;
+    testing::WorkingFolder folder;
+    ASSERT_TRUE(folder.is_valid());
+    const TimePoint now{std::chrono::milliseconds{QDateTime::currentMSecsSinceEpoch()}};
+    for (const QString& own : program_export_folders()) {
+        SCOPED_TRACE(own.toStdString());
+        ASSERT_TRUE(QDir().mkpath(own));
+        const QDir dir(own);
+        ASSERT_TRUE(testing::write_dated_file(
+            dir.filePath("rfid_export_20250301_090000.pdf.0a1b2c3d.tmp"), now - 1h));
+        ASSERT_TRUE(testing::write_dated_file(
+            dir.filePath("rfid_export_20250301_095959.txt.12345678.tmp"), now - 1s));
+        write_export_file(dir.filePath("rfid_export_20250301_100000.txt"), ExportFileKind::text,
+                          [](QIODevice& file) { file.write("export\n"); });
+        EXPECT_EQ(folder_files(dir.absolutePath()),
+                  (QStringList{"rfid_export_20250301_095959.txt.12345678.tmp",
+                               "rfid_export_20250301_100000.txt"}));
+    }
 }
 
 }  // namespace

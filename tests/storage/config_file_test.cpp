@@ -503,6 +503,29 @@ TEST(ConfigFile, AFileThatCannotBeUsedIsKeptBesideAndSaidWithWhereItIsKept) {
          R"({"actual_device_ids": {"COM3": "13", "COM4": 4}})", "\"COM3\": \"13\"",
          "config_skipped_entries_", false,
          "⚠️ Пропуснати записи в конфигурацията (не са цели числа): \"COM3\": \"13\". "},
+        // The file's own text in the lines is made visible: a key cannot start a line.
+        {"a skipped key holding a line break", Found::plain,
+         R"({"actual_device_ids": {"COM3\n[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ": "x"}})",
+         R"("COM3\n[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ": "x")",
+         "config_skipped_entries_", false,
+         "⚠️ Пропуснати записи в конфигурацията (не са цели числа): \"COM3\\n[09:00:00] "},
+        {"a line separator in what the reader read last", Found::plain,
+         "{\"last\": \"ab\xe2\x80\xa8[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ",
+         "last read: '\"ab\\u2028[09:00:00] ✅", "config_unreadable_", false,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+        {"a raw line break in a text", Found::plain,
+         "{\"last\": \"ab\n[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ\"}",
+         "last read: '\"ab<U+000A>'", "config_unreadable_", false,
+         "⚠️ Конфигурацията не можа да бъде прочетена: "},
+        {"a key written twice", Found::plain,
+         R"({"actual_device_ids": {"COM3": 13}, "base_year": 2025, "actual_device_ids": {}})",
+         "actual_device_ids", "config_duplicate_keys_", false,
+         "⚠️ Ключ, записан повече от веднъж в конфигурацията: actual_device_ids; използва се "
+         "последното срещане"},
+        {"a port written twice", Found::plain,
+         R"({"actual_device_ids": {"COM3": 13, "COM4": 1, "COM3": 5}})", "actual_device_ids/COM3",
+         "config_duplicate_keys_", false,
+         "⚠️ Ключ, записан повече от веднъж в конфигурацията: actual_device_ids/COM3; "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,6 +556,8 @@ TEST(ConfigFile, AFileThatCannotBeUsedIsKeptBesideAndSaidWithWhereItIsKept) {
 
         const QStringList notices = config.take_notices();
         ASSERT_EQ(notices.size(), 1) << notices.join('\n').toStdString();
+        for (const char16_t separator : {u'\n', u'\r', u'\u2028', u'\u2029'})
+            EXPECT_FALSE(notices[0].contains(QChar(separator))) << notices[0].toStdString();
         EXPECT_TRUE(notices[0].startsWith(QString::fromUtf8(c.notice))) << notices[0].toStdString();
         EXPECT_TRUE(notices[0].contains(QString::fromUtf8(c.reason))) << notices[0].toStdString();
         EXPECT_TRUE(notices[0].endsWith(QStringLiteral(" Копие: ") + kept_path))
@@ -549,6 +574,29 @@ TEST(ConfigFile, AFileThatCannotBeUsedIsKeptBesideAndSaidWithWhereItIsKept) {
 #endif
         EXPECT_EQ(data_entries().filter(QString::fromUtf8(c.kept_prefix)), kept);
     }
+}
+
+// A key written twice: the last occurrence is used, as other JSON readers do, and the next
+// save writes only that one; the copy kept at start holds the file as it was, both
+// occurrences with it, so the learned IDs of the first are not lost.
+TEST(ConfigFile, AKeyWrittenTwiceUsesTheLastAndKeepsTheFileAsFound) {
+    StorageFolder folder;
+    const QByteArray file =
+        R"({"actual_device_ids": {"COM3": 13, "COM4": 1}, "actual_device_ids": {"COM5": 2}})";
+    StorageFolder::write(config_path, file);
+    AppState state;
+    ConfigFile config(state, time, time);
+    printed([&] { config.load_config(); });
+    const SharedState shared = shared_snapshot(state);
+    EXPECT_EQ(shared.actual_device_ids.size(), 1u);
+    EXPECT_EQ(state.learned_id(QStringLiteral("COM5")), 2);
+    printed([&] { EXPECT_TRUE(config.save_config()); });
+    const QStringList kept = data_entries().filter(QStringLiteral("config_duplicate_keys_"));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(StorageFolder::read(QStringLiteral("data/") + kept[0]), file);
+    const QByteArray saved = StorageFolder::read(config_path);
+    EXPECT_EQ(saved.count("\"actual_device_ids\""), 1);
+    EXPECT_TRUE(saved.contains("\"COM5\": 2"));
 }
 
 // A link inside the data folder is the operator's own arrangement: followed and read.
@@ -598,7 +646,11 @@ TEST(ConfigFile, ManyLearnedPortsLoadInTheirOrder) {
     StorageFolder::write(config_path, text);
     AppState state;
     ConfigFile config(state, time, time);
-    EXPECT_EQ(printed([&] { config.load_config(); }), "");
+    const std::string console = printed([&] { config.load_config(); });
+    // The port named twice is said, and the file kept as found.
+    EXPECT_TRUE(console.ends_with(
+        "⚠️ Ключове, записани повече от веднъж в конфигурацията: actual_device_ids/P0\n"))
+        << console;
     const SharedState shared = shared_snapshot(state);
     ASSERT_EQ(shared.actual_device_ids.size(), static_cast<std::size_t>(ports));
     EXPECT_EQ(shared.actual_device_ids.begin()->first, QStringLiteral("P0"));

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 
 #include "app/vedrikon_real_time.h"
+#include "model/log_text.h"
+#include "reports/pdf_document.h"
+#include "reports/results_export.h"
 #include "storage/storage_folder.h"
 #include "support/fixed_clock_state.h"
 #include "support/recording_ui.h"
@@ -170,6 +173,123 @@ TEST(WindowStorage, AFirstConfigurationThatCannotBeWrittenIsSaidInTheWindow) {
     EXPECT_TRUE(said[0].startsWith(
         QStringLiteral("⚠️ Конфигурацията не можа да бъде записана в data/config.json: ")))
         << said[0].toStdString();
+}
+
+// Text of the configuration file reaches the window only made visible: a key holding a line
+// break and a forged line, or the reader's "last read" holding a line separator, stays
+// inside its own line in the results log, the text export and the PDF.
+TEST(WindowStorage, ConfigurationTextCannotStartALineInTheLogOrTheExports) {
+    const QString forged = QStringLiteral("[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ");
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* shown;  // in the line, as shown
+    } cases[] = {
+        {"a skipped key",
+         QByteArray(R"({"actual_device_ids": {"COM3\n)") + forged.toUtf8() +
+             R"(": "x", "COM4\r\u2029\u200f": "y"}})",
+         R"("COM3\n[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ": "x", "COM4\r\u2029\u200f")"},
+        {"a key written twice",
+         QByteArray(R"({"a\u2028)") + forged.toUtf8() + R"(": 1, "a\u2028)" + forged.toUtf8() +
+             R"(": 2})",
+         R"(a\u2028[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ;)"},
+        {"the reader's last read", "{\"last\": \"\xe2\x80\xa8" + forged.toUtf8(),
+         R"(last read: '"\u2028[09:00:00] ✅ ВСИЧКИ 13 СТАНЦИИ СА СИНХРОНИЗИРАНИ')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::StorageFolder folder;
+        testing::StorageFolder::write(QStringLiteral("data/config.json"), c.file);
+        testing::ScriptedSerial serial;
+        testing::VirtualTime time;
+        testing::FixedClockState clock_state;
+        testing::RecordingUi prompts;
+        ::testing::internal::CaptureStdout();
+        VedrikonRealTime window(serial, time, clock_state, &prompts);
+        QCoreApplication::processEvents();
+        prompts.answer_save(QStringLiteral("exports/results.txt"));
+        window.findChild<QPushButton*>(QStringLiteral("export_results"))->click();
+        ::testing::internal::GetCapturedStdout();
+        const QString shown = QString::fromUtf8(c.shown);
+        const auto expect_one_line = [&](const QStringList& lines, const char* where) {
+            for (const QString& line : lines)
+                EXPECT_FALSE(line.startsWith(QStringLiteral("[09:00:00]")) ||
+                             line.startsWith(QStringLiteral("✅ ВСИЧКИ")))
+                    << where << ": " << line.toStdString();
+            EXPECT_EQ(lines.filter(shown).size(), 1) << where;
+        };
+
+        const QString log =
+            window.findChild<QPlainTextEdit*>(QStringLiteral("results_text"))->toPlainText();
+        expect_one_line(log.split(QLatin1Char('\n')), "window");
+        QFile text_file(QStringLiteral("exports/results.txt"));
+        ASSERT_TRUE(text_file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QByteArray bytes = text_file.readAll();
+        for (const char* separator : {"\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\x8f", "\r"})
+            EXPECT_FALSE(bytes.contains(separator)) << separator;
+        expect_one_line(QString::fromUtf8(bytes).split(QLatin1Char('\n')), "text export");
+        QStringList paragraphs;
+        for (const PdfFlowItem& item :
+             results_pdf_document(QStringLiteral("now"), 2025, log_content(log), true).flow) {
+            if (const auto* paragraph = std::get_if<PdfParagraph>(&item))
+                paragraphs << paragraph->markup;
+        }
+        expect_one_line(paragraphs, "PDF");
+    }
+}
+
+// A database that cannot be used (damaged, not a database, in a folder's place) is said in
+// the results log too, not only in the box: once, after the start-up lines, with its path;
+// and "💾 Актуал.БД" names the damage instead of saying there is nothing to update.
+TEST(WindowStorage, ADamagedDatabaseIsSaidInTheLogAtStartAndByTheRefresh) {
+    const QStringList clean = start_window_log(nullptr);
+    const struct {
+        const char* name;
+        QByteArray file;  // empty: a folder in the file's place
+        const char* reason;
+    } cases[] = {
+        {"text, not a database", "Станции: 13, 1, 2\nне е база данни\n", "file is not a database"},
+        {"a cut header", QByteArray("SQLite format 3\0", 16) + QByteArray(80, '\x7f'),
+         "file is not a database"},
+        {"a folder", QByteArray(), "unable to open database file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::StorageFolder folder;
+        if (c.file.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(QStringLiteral("data/rfid_database.db")));
+        else
+            testing::StorageFolder::write(QStringLiteral("data/rfid_database.db"), c.file);
+        testing::ScriptedSerial serial;
+        testing::VirtualTime time;
+        testing::FixedClockState clock_state;
+        testing::RecordingUi prompts;  // the database's error box
+        ::testing::internal::CaptureStdout();
+        VedrikonRealTime window(serial, time, clock_state, &prompts);
+        QCoreApplication::processEvents();
+        ::testing::internal::GetCapturedStdout();
+        const QStringList lines = window_log_lines(window);
+        const QString expected = QStringLiteral(
+                                     "⚠️ Базата данни data/rfid_database.db не може да бъде "
+                                     "използвана: %1; резултатите от синхронизацията няма да "
+                                     "бъдат записвани в нея.")
+                                     .arg(QString::fromUtf8(c.reason));
+        ASSERT_GT(lines.size(), clean.size() - 1);
+        EXPECT_EQ(lines.mid(0, clean.size() - 1), clean.mid(0, clean.size() - 1));
+        EXPECT_EQ(lines[clean.size() - 1], expected);
+        EXPECT_EQ(lines.count(expected), 1);
+
+        ::testing::internal::CaptureStdout();
+        window.findChild<QPushButton*>(QStringLiteral("update_database"))->click();
+        QCoreApplication::processEvents();
+        ::testing::internal::GetCapturedStdout();
+        const QStringList after = window_log_lines(window);
+        EXPECT_EQ(after.mid(after.size() - 5, 4),  // the text ends with a line break
+                  (QStringList{QString(), QStringLiteral("📊 АКТУАЛИЗАЦИЯ НА БАЗАТА ДАННИ"),
+                               QString(60, QLatin1Char('=')), expected}));
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("status_label"))->text(),
+                  "Статус: Грешка при актуализация");
+    }
 }
 
 // A stored rate no adapter offers is said in the results log at start, after the
