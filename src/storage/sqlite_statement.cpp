@@ -13,9 +13,12 @@ QString error_text(sqlite3* db) {
 
 bool SqliteError::refuses_writes_for_now() const {
     // CANTOPEN on a connection already open: the journal cannot be made beside the file,
-    // which is what a write-protected folder gives.
+    // which is what a write-protected folder gives. IOERR: the journal kept between commits
+    // could be opened for reading only (its permissions changed), or the disk refused the
+    // write; FULL: no room. None of them says anything about the record itself, so it waits
+    // for a disk that takes it again rather than being lost.
     return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED || code_ == SQLITE_READONLY ||
-           code_ == SQLITE_CANTOPEN;
+           code_ == SQLITE_CANTOPEN || code_ == SQLITE_IOERR || code_ == SQLITE_FULL;
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : db_(db) {
