@@ -237,6 +237,23 @@ TEST(Durability, AConfigurationMovedAsideIsFlushedIntoTheDataFolder) {
         << trace_of(probe);
 }
 
+// A plain file that cannot be used is copied aside at start: the copy is flushed (its
+// bytes) and its name is flushed into the data folder before the start says where it is
+// kept ("💾 …" on the console), so that what it says holds after a cut.
+TEST(Durability, AConfigurationCopiedAsideIsOnTheDiskBeforeItIsAnnounced) {
+    const TracedProbe probe(QStringLiteral("UnreadableConfigurationCopiedAside"));
+    std::vector<std::size_t> named =
+        probe.find({"linkat", "link"}, QStringLiteral("data/config_unreadable_"));
+    for (const std::size_t renamed : probe.find(renames, QStringLiteral("data/config_unreadable_")))
+        named.push_back(renamed);
+    ASSERT_EQ(named.size(), 1u) << trace_of(probe);
+    const auto announcement = [](const Call& c) {
+        return c.name == QLatin1String("write") && c.text.startsWith(QLatin1String("1<"));
+    };
+    EXPECT_TRUE(probe.flushed_after(named[0], QStringLiteral("data"), announcement))
+        << trace_of(probe);
+}
+
 // A commit in the journal's truncating mode ends when the journal is cut to nothing; the
 // journal is flushed right after (its size is the file's own, not an entry of the folder),
 // before the journal is written again or anything else is written, so no cut can bring its

@@ -53,6 +53,20 @@ TEST(DurabilityProbe, UnreadableConfigurationMovedAside) {
     config.load_config();
 }
 
+// A plain file that cannot be used: copied aside at start.
+TEST(DurabilityProbe, UnreadableConfigurationCopiedAside) {
+    if (!enter_probe_folder()) return;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("data")));
+    QFile damaged(QStringLiteral("data/config.json"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(R"({"actual_device_ids": {"COM3": 13}, )");
+    damaged.close();
+    testing::VirtualTime time;
+    AppState state;
+    ConfigFile config(state, time, time);
+    config.load_config();
+}
+
 TEST(DurabilityProbe, Exports) {
     if (!enter_probe_folder()) return;
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("exports")));
