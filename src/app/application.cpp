@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/platform_setup.h"
+#include "app/title_room_style.h"
 #include "app/vedrikon_real_time.h"
 #include "seams/console.h"
 #include "seams/process_memory.h"
@@ -61,7 +63,12 @@ void prefer_colour_emoji() {
     const QStringList emoji = colour_emoji_families();
     if (emoji.isEmpty()) return;
     QFont font = QApplication::font();
-    font.setFamilies(font.families() + emoji);
+    // Named as installed ("Sans Serif" is an alias, which a list of families does not
+    // resolve: every letter would come from the emoji face).
+    QStringList families{QFontInfo(font).family()};
+    for (const QString& family : emoji)
+        if (!families.contains(family)) families << family;
+    font.setFamilies(families);
     QApplication::setFont(font);
 }
 
@@ -85,6 +92,7 @@ void prepare_application(QApplication& app) {
     // desktop file up (and for the program started outside any menu).
     QApplication::setWindowIcon(program_icon());
     prefer_colour_emoji();
+    QApplication::setStyle(new TitleRoomStyle);  // owned by the application
 
     auto* qt_translator = new QTranslator(&app);
     if (qt_translator->load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"),

@@ -16,7 +16,8 @@ CommandLine read_command_line(const QStringList& arguments) {
         } else if (argument == QLatin1String("--version")) {
             if (asked.action == CommandLine::run) asked.action = CommandLine::version;
         } else if (argument.startsWith(QLatin1Char('-'))) {
-            return {CommandLine::usage_error, QStringLiteral("unknown option \"%1\"").arg(argument)};
+            return {CommandLine::usage_error,
+                    QStringLiteral("unknown option \"%1\"").arg(argument)};
         } else {
             return {CommandLine::usage_error,
                     QStringLiteral("unexpected argument \"%1\"").arg(argument)};

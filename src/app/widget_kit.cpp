@@ -10,14 +10,13 @@
 
 #include "app/platform_setup.h"
 #include "control/controller.h"
+#include "dialogs/named_font.h"
 #include "dialogs/text_box_lines.h"
 
 namespace vedrikon {
 
 QFont ui_font(const QString& family, int point_size, bool bold, QFont::StyleHint hint) {
-    QFont font(family, point_size, bold ? QFont::Bold : QFont::Normal);
-    font.setStyleHint(hint);
-    return font;
+    return named_font(family, point_size, bold, hint);
 }
 
 QFont arial(int size, bool bold) {

@@ -109,7 +109,8 @@ TEST(ProgramCommandLine, AnythingElseIsAUsageErrorWithExitStatusTwo) {
 
     const ProgramRun stray = run_program({"data"});
     EXPECT_EQ(stray.exit_code, 2);
-    EXPECT_TRUE(stray.err.startsWith("vedrikon: unexpected argument \"data\"\n")) << stray.err.toStdString();
+    EXPECT_TRUE(stray.err.startsWith("vedrikon: unexpected argument \"data\"\n"))
+        << stray.err.toStdString();
     EXPECT_EQ(stray.made, QStringList());
 }
 

@@ -46,10 +46,10 @@ TEST(NoDisplay, TheProgramsSaySoInOneLineAndEndWithStatusOne) {
         std::map<QString, QString> display;
         QString line;
     };
-    const QString none =
-        QStringLiteral(": Няма графичен екран (DISPLAY и WAYLAND_DISPLAY не са зададени): "
-                       "прозорецът не може да се отвори. Стартирайте програмата от графичния "
-                       "работен плот.\n");
+    const QString none = QStringLiteral(
+        ": Няма графичен екран (DISPLAY и WAYLAND_DISPLAY не са зададени): "
+        "прозорецът не може да се отвори. Стартирайте програмата от графичния "
+        "работен плот.\n");
     const QString unreachable = QStringLiteral(
         ": Графичният екран не отговаря (DISPLAY=:4711): прозорецът не може да се отвори.\n");
     const Case cases[] = {

@@ -85,9 +85,9 @@ TEST_F(ControllerTest, AnOperationsFailureIsShownAndTheNextOneRuns) {
 void post_click(QPushButton& button) {
     const QPointF at = button.rect().center();
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QCoreApplication::postEvent(&button, new QMouseEvent(type, at, button.mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::LeftButton,
-                                                             Qt::NoModifier));
+        QCoreApplication::postEvent(
+            &button, new QMouseEvent(type, at, button.mapToGlobal(at), Qt::LeftButton,
+                                     Qt::LeftButton, Qt::NoModifier));
     }
 }
 
@@ -110,10 +110,9 @@ TEST_F(ControllerTest, InputMadeDuringAnOperationIsDroppedNotReplayed) {
         post_click(*button);
         post_click(*button);
         field->setFocus();
-        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_A,
-                                                         Qt::NoModifier, QStringLiteral("a")));
-        QMetaObject::invokeMethod(
-            &window, [&] { posted_call_ran = true; }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(
+            field, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QMetaObject::invokeMethod(&window, [&] { posted_call_ran = true; }, Qt::QueuedConnection);
     });
     QCoreApplication::processEvents();
     EXPECT_EQ(scans, 1);
