@@ -11,8 +11,8 @@ namespace vedrikon {
 // its text advances by.
 class TitleRoomStyle final : public QProxyStyle {
   public:
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl part, const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget = nullptr) const override;
 };
 
 }  // namespace vedrikon
