@@ -98,19 +98,19 @@ class WindowSystem : public ::testing::Test {
         return window->findChild<QPushButton*>(QString::fromLatin1(name));
     }
     int scans() const {
-        return static_cast<int>(
-            window->findChild<QPlainTextEdit*>(QStringLiteral("results_text"))
-                ->toPlainText()
-                .count(QStringLiteral("✅ Намерени 1 COM порта")));
+        return static_cast<int>(window->findChild<QPlainTextEdit*>(QStringLiteral("results_text"))
+                                    ->toPlainText()
+                                    .count(QStringLiteral("✅ Намерени 1 COM порта")));
     }
     // Clicks `target` through the X server (xdotool), first after `delay`, then again
     // `again` later, while this thread goes on.
     void start_clicks(QProcess& xdotool, QPushButton& target, const QString& delay,
                       const QString& again) {
         const QPoint at = target.mapToGlobal(target.rect().center());
-        QStringList arguments{QStringLiteral("sleep"), delay, QStringLiteral("mousemove"),
-                              QString::number(at.x()), QString::number(at.y()),
-                              QStringLiteral("click"), QStringLiteral("1")};
+        QStringList arguments{QStringLiteral("sleep"),     delay,
+                              QStringLiteral("mousemove"), QString::number(at.x()),
+                              QString::number(at.y()),     QStringLiteral("click"),
+                              QStringLiteral("1")};
         if (!again.isEmpty())
             arguments << QStringLiteral("sleep") << again << QStringLiteral("click")
                       << QStringLiteral("1");
@@ -132,8 +132,8 @@ TEST_F(WindowSystem, TheWindowShowsTheProgramsIconAtEverySize) {
     ASSERT_EQ(icons.size(), program.availableSizes().size());
     for (const QImage& shown : icons) {
         SCOPED_TRACE(shown.width());
-        const QImage drawn = program.pixmap(shown.size()).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        const QImage drawn =
+            program.pixmap(shown.size()).toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(shown, drawn);
     }
     std::vector<int> sizes;
