@@ -19,7 +19,7 @@ packages=(
   qt6-qpa-plugins libgl1-mesa-dev
   nlohmann-json3-dev libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils xvfb xauth socat imagemagick xdotool strace
+  poppler-utils xvfb xauth x11-utils socat imagemagick xdotool strace
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   python3-reportlab
   lintian desktop-file-utils appstream clang-format-19

@@ -14,4 +14,23 @@ void prepare_platform() {
         qputenv("QT_QPA_PLATFORM", "windows:fontengine=directwrite");
 }
 
+// A Windows desktop always has a window system.
+std::optional<QString> missing_display() {
+    return std::nullopt;
+}
+
+QString unreachable_display() {
+    return QStringLiteral("Прозорецът не може да се отвори.");
+}
+
+// DirectWrite's own fallback finds Segoe UI Emoji, in colour.
+QStringList colour_emoji_families() {
+    return {};
+}
+
+// The fields are as wide as written: COM1 to COM99.
+QStringList longest_usual_port_names() {
+    return {QStringLiteral("COM10")};
+}
+
 }  // namespace vedrikon

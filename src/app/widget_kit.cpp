@@ -6,16 +6,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/platform_setup.h"
 #include "control/controller.h"
+#include "dialogs/named_font.h"
 #include "dialogs/text_box_lines.h"
 
 namespace vedrikon {
 
 QFont ui_font(const QString& family, int point_size, bool bold, QFont::StyleHint hint) {
-    QFont font(family, point_size, bold ? QFont::Bold : QFont::Normal);
-    font.setStyleHint(hint);
-    return font;
+    return named_font(family, point_size, bold, hint);
 }
 
 QFont arial(int size, bool bold) {
@@ -72,7 +73,14 @@ QComboBox* port_entry(const QString& object_name, const QString& accessible_name
     combo->setAccessibleName(accessible_name);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setMinimumContentsLength(6);
+    // Six of the widest letters hold "COM10"; the platform's longest usual names may
+    // need more (/dev/ttyUSB10 on Linux).
+    const QFontMetrics metrics = combo->fontMetrics();
+    const int letter = std::max(1, metrics.horizontalAdvance(QLatin1Char('X')));
+    int letters = 6;
+    for (const QString& name : longest_usual_port_names())
+        letters = std::max(letters, (metrics.horizontalAdvance(name) + letter - 1) / letter);
+    combo->setMinimumContentsLength(letters);
     combo->setFixedWidth(combo->minimumSizeHint().width());
     return combo;
 }

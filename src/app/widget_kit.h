@@ -32,7 +32,8 @@ QLabel* make_label(const QString& text, const QFont& font, const QString& object
 // Two lines of small monospaced text without scroll bars.
 QPlainTextEdit* small_text_box(const QString& object_name, const QString& accessible_name);
 
-// An editable port drop-down whose field is six characters wide, whatever the ports it
+// An editable port drop-down whose field shows the platform's longest usual port names
+// whole (longest_usual_port_names, at least six letters wide), whatever the ports it
 // offers: a longer name scrolls inside the field.
 QComboBox* port_entry(const QString& object_name, const QString& accessible_name);
 

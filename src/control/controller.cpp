@@ -1,8 +1,11 @@
 #include "control/controller.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <cstdlib>
 #include <exception>
 
+#include "control/input_drop.h"
 #include "model/clock_status_text.h"
 #include "model/welcome_text.h"
 #include "model/working_folders.h"
@@ -28,7 +31,7 @@ Controller::Controller(SerialFacility& serial, const Clock& clock,
       prompter_(prompter),
       config_file_(state_, clock_, ui_sleeper_),
       database_(state_, clock_),
-      context_{state_, reporter,    view,   prompter,     ui_sleeper_,
+      context_{state_, reporter,    view,   prompter_,    ui_sleeper_,
                clock_, clock_state, serial, config_file_, database_},
       ui_gate_(std::make_shared<UiGate>(this)) {
     // The default base year in the zone of the clock the program runs on.
@@ -93,11 +96,18 @@ void Controller::report_refused_settings() {
 // ---- Runner and shutdown ------------------------------------------------------------------
 
 void Controller::run_operation(const std::function<void()>& operation) {
+    const bool outermost = busy_depth_ == 0;
     ++busy_depth_;
+    if (outermost) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         operation();
     } catch (const std::exception& error) {
         prompter_.show_error(QStringLiteral("Грешка"), QString::fromUtf8(error.what()));
+    }
+    if (outermost) {
+        // Still busy: a close request among what is pending is remembered, not asked.
+        drop_pending_input();
+        QGuiApplication::restoreOverrideCursor();
     }
     --busy_depth_;
     if (busy_depth_ == 0 && close_pending_) {

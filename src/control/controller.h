@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "control/operation_prompter.h"
 #include "control/ui_sleeper.h"
 #include "model/app_context.h"
 #include "model/app_state.h"
@@ -44,9 +45,10 @@ class Controller final : public QObject {
     // statistics line.
     void greet();
 
-    // Runs one operator operation. Operator input waits until it returns (the UI sleeper
-    // excludes it); an exception it lets out is shown in an error box; a close request
-    // that came meanwhile is answered afterwards, through close_request_due.
+    // Runs one operator operation under the wait cursor. Operator input made while it runs
+    // is dropped (the UI sleeper drops it during waits, the rest when it returns), except
+    // in the questions it asks; an exception it lets out is shown in an error box; a
+    // close request that came meanwhile is answered afterwards, through close_request_due.
     void run_operation(const std::function<void()>& operation);
 
     // The window's close request: true when the window may close now. During an
@@ -100,7 +102,7 @@ class Controller final : public QObject {
 
     AppState state_;
     const Clock& clock_;
-    Prompter& prompter_;
+    OperationPrompter prompter_;
     UiSleeper ui_sleeper_;
     ConfigFile config_file_;
     DeviceDatabase database_;

@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "control/input_drop.h"
+
 namespace vedrikon {
 
 void UiSleeper::sleep_for(std::chrono::milliseconds duration) {
@@ -18,7 +20,10 @@ void UiSleeper::sleep_for(std::chrono::milliseconds duration) {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(with_events);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // Operator input is dropped, not held back: Qt's own exclusion keeps it queued and
+        // replays every click once the operation returns.
+        const DroppedInput dropped;
+        loop.exec();
     }
     sleep_precisely_until(deadline);
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/named_font.h"
 #include "reports/manual_text.h"
 
 namespace vedrikon {
@@ -25,9 +26,7 @@ QPushButton* make_button(const QString& text, const QString& object_name, int wi
 }
 
 QFont arial(int size, bool bold = false) {
-    QFont font(QStringLiteral("Arial"), size, bold ? QFont::Bold : QFont::Normal);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return named_font(QStringLiteral("Arial"), size, bold);
 }
 
 }  // namespace

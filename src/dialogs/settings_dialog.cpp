@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/free_spin_box.h"
+#include "dialogs/named_font.h"
 #include "dialogs/text_box_lines.h"
 
 namespace vedrikon {
@@ -56,9 +57,7 @@ SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, const Clock&
     auto* heading = new QLabel(QStringLiteral("Настройки на инструмента"));
     heading->setObjectName(QStringLiteral("settings_heading"));
     heading->setAccessibleName(heading->text());
-    QFont heading_font(QStringLiteral("Arial"), 12, QFont::Bold);
-    heading_font.setStyleHint(QFont::SansSerif);
-    heading->setFont(heading_font);
+    heading->setFont(named_font(QStringLiteral("Arial"), 12, true));
     heading->setAlignment(Qt::AlignCenter);
     heading->setContentsMargins(0, 10, 0, 10);
     layout->addWidget(heading);
@@ -94,9 +93,7 @@ SettingsDialog::SettingsDialog(AppState& state, Prompter& prompter, const Clock&
     ids_text = new QPlainTextEdit;
     ids_text->setObjectName(QStringLiteral("ids_text"));
     ids_text->setAccessibleName(QStringLiteral("Запаметени ID-та"));
-    QFont courier(QStringLiteral("Courier"), 8);
-    courier.setStyleHint(QFont::Monospace);
-    ids_text->setFont(courier);
+    ids_text->setFont(named_font(QStringLiteral("Courier"), 8, false, QFont::Monospace));
     ids_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     ids_text->setFixedWidth(char_width(ids_text, 30));
     set_height_in_lines(ids_text, 5, QStringLiteral("COM10 → Финал (15)"));

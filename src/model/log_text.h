@@ -13,6 +13,12 @@ inline QString format_log_entry(const QString& timestamp, const QString& message
     return QLatin1Char('[') + timestamp + QStringLiteral("] ") + message + QLatin1Char('\n');
 }
 
+// The status line of one step of a run over ports or stations, counting them as the
+// operator waits: "{doing} ({index}/{total})...", index from 1.
+inline QString counted_status(const QString& doing, int index, int total) {
+    return QStringLiteral("%1 (%2/%3)...").arg(doing).arg(index).arg(total);
+}
+
 // The log's content as copied and exported: every line, followed by one more line break.
 inline QString log_content(const QString& plain_text) {
     return plain_text + QLatin1Char('\n');

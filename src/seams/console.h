@@ -9,4 +9,10 @@ namespace vedrikon {
 void console_out(const QString& line);
 void console_err(const QString& line);
 
+// Makes the console lines reach the terminal the program was started from. A Windows
+// window program has no console of its own: where its standard output leads nowhere, it
+// takes its parent's console (console_windows.cpp). Elsewhere, and where the output is
+// already redirected (a pipe, a file), nothing changes.
+void use_parent_console();
+
 }  // namespace vedrikon

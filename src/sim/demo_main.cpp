@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/platform_setup.h"
 #include "seams/text_locale.h"
 #include "sim/demo_course.h"
 #include "sim/demo_options.h"
@@ -30,13 +32,24 @@ int main(int argc, char** argv) {
     try {
         options = parse_demo_options(arguments);
     } catch (const DemoUsageError& error) {
-        print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
-                          .arg(program, error.message()));
+        // The usage is the help text's first paragraph.
+        print(stderr, QStringLiteral("%1: %2\n%3\nTry '%1 --help' for more information.\n")
+                          .arg(program, error.message(),
+                               demo_usage(program).section(QStringLiteral("\n\n"), 0, 0)));
         return 2;
     }
     if (options.help) {
         print(stdout, demo_usage(program));
         return 0;
+    }
+    if (options.version) {
+        print(stdout, vedrikon::version_line(program) + QLatin1Char('\n'));
+        return 0;
+    }
+    // Said before the stations are set up, as the program itself says it.
+    if (const auto missing = vedrikon::missing_display()) {
+        print(stderr, QStringLiteral("%1: %2\n").arg(program, *missing));
+        return 1;
     }
 
     const StopSignals stop_signals;

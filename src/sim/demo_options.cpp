@@ -89,6 +89,9 @@ DemoOptions parse_demo_options(const QStringList& arguments) {
         if (option == QStringLiteral("--help") || option == QStringLiteral("-h")) {
             if (value) throw DemoUsageError(QStringLiteral("--help takes no value"));
             options.help = true;
+        } else if (option == QStringLiteral("--version")) {
+            if (value) throw DemoUsageError(QStringLiteral("--version takes no value"));
+            options.version = true;
         } else if (option == QStringLiteral("--cyrillic-port")) {
             if (value) throw DemoUsageError(QStringLiteral("--cyrillic-port takes no value"));
             cyrillic_port = true;
@@ -122,7 +125,7 @@ DemoOptions parse_demo_options(const QStringList& arguments) {
 QString demo_usage(const QString& program) {
     return QStringLiteral(
                "Usage: %1 [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]... [--cyrillic-port]\n"
-               "          [--in-process]\n"
+               "          [--in-process] [--help] [--version]\n"
                "\n"
                "Runs Vedrikon on a simulated course of RFID writer stations, listed as\n"
                "Windows-style serial ports. Each station sits on its own pseudo-terminal, opened\n"
@@ -150,6 +153,7 @@ QString demo_usage(const QString& program) {
                "  --in-process      simulate every station's cable inside the program, as on\n"
                "                    Windows, instead of on pseudo-terminals\n"
                "  --help            show this text and exit\n"
+               "  --version         show the version and exit\n"
                "\n"
                "Example: %1 --stations 13,1,2,15 --fault 2:silent --port COM20=/dev/ttyUSB0\n")
         .arg(program);

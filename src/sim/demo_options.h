@@ -21,6 +21,7 @@ class DemoUsageError : public std::runtime_error {
 
 struct DemoOptions {
     bool help = false;
+    bool version = false;
     CourseOptions course = CourseOptions::full();
 };
 
@@ -31,7 +32,7 @@ struct DemoOptions {
 //   --cyrillic-port   list station 14's port with Cyrillic look-alike letters (off: the
 //                     demo's whole operator path then assigns all thirteen stations)
 //   --in-process      the stations' cables inside the program (Windows has no other way)
-//   --help
+//   --help, --version
 // Each option also takes the form --option=VALUE. Throws DemoUsageError.
 DemoOptions parse_demo_options(const QStringList& arguments);
 

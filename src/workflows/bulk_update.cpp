@@ -35,10 +35,17 @@ void update_all_devices_time(const AppContext& ctx) {
 
         int updated_count = 0;
         int failed_count = 0;
+        const int total_devices = assignment_count(ctx.state);
+        int device_index = 0;
         for (const int device_id : all_devices) {
             const std::optional<QString> com_port = assigned_port(ctx.state, device_id);
             if (!com_port) continue;
             const StationTarget target = station_target(ctx.state, device_id, *com_port);
+            out.set_status(counted_status(QStringLiteral("Обновяване на времето на %1 [бл:%2]")
+                                              .arg(get_device_name(device_id))
+                                              .arg(get_device_block(device_id)),
+                                          ++device_index, total_devices),
+                           StatusColor::blue);
             out.add_result(QStringLiteral("\n[%1] [бл:%2] Обновяване на времето...")
                                .arg(get_device_name(device_id))
                                .arg(get_device_block(device_id)));

@@ -64,7 +64,14 @@ void test_connections(const AppContext& ctx) {
 
     int working_count = 0;
     int failed_count = 0;
+    const int total_ports = static_cast<int>(assignments.size());
+    int port_index = 0;
     for (const auto& [device_id, stored_port] : assignments) {
+        out.set_status(counted_status(QStringLiteral("Тестване на %1 [бл:%2]")
+                                          .arg(get_device_name(device_id))
+                                          .arg(get_device_block(device_id)),
+                                      ++port_index, total_ports),
+                       StatusColor::blue);
         const std::optional<int> actual_id = ctx.state.learned_id(stored_port);
         out.add_result(
             QStringLiteral("\n[%1] [бл:%2] Тестване на %3 (ID:%4)...")

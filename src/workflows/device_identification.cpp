@@ -104,7 +104,11 @@ void DeviceIdentification::auto_discover_devices(const std::function<void()>& re
             return it != s.config.json().end() && it->is_object() ? *it : ordered_json::object();
         });
 
+        int port_index = 0;
         for (const PortInfo& port : ports) {
+            log.set_status(counted_status(QStringLiteral("Разпознаване на ") + port.device,
+                                          ++port_index, static_cast<int>(ports.size())),
+                           StatusColor::blue);
             log.add_result(QString());
             log.add_result(QStringLiteral("🔌 Порт: ") + port.device);
             log.add_result(QStringLiteral("   Сериен номер: ") +

@@ -83,12 +83,11 @@ void perform_sync_thread(const AppContext& ctx) {
             const int block = get_device_block(device_id);
             const StationTarget target = station_target(ctx.state, device_id, *com_port);
 
-            out.set_status(QStringLiteral("Синхронизиране на %1 [бл:%2] (%3/%4)...")
-                               .arg(device_name)
-                               .arg(block)
-                               .arg(device_index)
-                               .arg(total_devices),
-                           StatusColor::blue);
+            out.set_status(
+                counted_status(
+                    QStringLiteral("Синхронизиране на %1 [бл:%2]").arg(device_name).arg(block),
+                    device_index, total_devices),
+                StatusColor::blue);
             out.add_result(QStringLiteral("\n[%1] [бл:%2] Опит за свързване с %3...")
                                .arg(device_name)
                                .arg(block)

@@ -17,11 +17,14 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
+#include "app/platform_setup.h"
 #include "app/vedrikon_real_time.h"
 #include "model/log_text.h"
 #include "model/welcome_text.h"
+#include "port_fields.h"
 #include "support/fixed_clock_state.h"
 #include "support/qstring_printer.h"
 #include "support/recording_ui.h"
@@ -258,20 +261,25 @@ TEST_F(MainWindowTest, LabelsAnnounceTheTextTheyShowNow) {
     }
 }
 
-// Both editable port drop-downs show six characters of a port name, whatever the ports
-// listed: a longer name scrolls inside the field.
-TEST_F(MainWindowTest, PortDropDownsAreSixCharactersWide) {
-    serial.add_port(testing::port_info(QStringLiteral("/dev/ttyUSB0")));
+// Both editable port drop-downs show the platform's longest usual port names whole
+// (/dev/ttyUSB10 on Linux, COM10 on Windows), whatever the ports listed, and are no wider
+// than those names or six characters need: a longer name scrolls inside the field.
+TEST_F(MainWindowTest, PortDropDownsShowThePlatformsLongestUsualNamesWhole) {
+    serial.add_port(testing::port_info(QStringLiteral("/dev/ttyS0")));
     open_window();
     QCoreApplication::processEvents();
+    EXPECT_EQ(testing::port_names_cut(*window, longest_usual_port_names() + QStringList{"COM10"}),
+              QStringList());
     for (const char* name : {"port_combo", "manual_port_combo"}) {
         SCOPED_TRACE(name);
-        QLineEdit* field = find<QComboBox>(name)->lineEdit();
-        ASSERT_NE(field, nullptr);
-        const QFontMetrics metrics(field->font());
-        const int text_width = field->contentsRect().width() - 2 * 2;  // the edit's own margins
-        EXPECT_GE(text_width, metrics.horizontalAdvance(QString(6, '0')));
-        EXPECT_LT(text_width, metrics.horizontalAdvance(QString(7, '0')));
+        auto* combo = find<QComboBox>(name);
+        const QFontMetrics metrics(combo->lineEdit()->font());
+        int needed = metrics.horizontalAdvance(QString(6, '0'));
+        for (const QString& port : longest_usual_port_names())
+            needed = std::max(needed, metrics.horizontalAdvance(port));
+        EXPECT_GE(testing::port_field_text_width(*combo), needed);
+        EXPECT_LT(testing::port_field_text_width(*combo),
+                  needed + metrics.horizontalAdvance(QString(2, '0')));
     }
 }
 

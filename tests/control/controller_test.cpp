@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <stdexcept>
 
 #include "support/dated_file.h"
@@ -73,6 +80,97 @@ TEST_F(ControllerTest, AnOperationsFailureIsShownAndTheNextOneRuns) {
     EXPECT_TRUE(ran);
     ui.answer(true);
     EXPECT_TRUE(controller.answer_close_request());  // not counted as busy any more
+}
+
+void post_click(QPushButton& button) {
+    const QPointF at = button.rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(
+            &button, new QMouseEvent(type, at, button.mapToGlobal(at), Qt::LeftButton,
+                                     Qt::LeftButton, Qt::NoModifier));
+    }
+}
+
+// Two impatient clicks and a key press made while an operation holds the UI thread reach
+// the event queue; none of them runs once the operation has returned. What keeps the
+// window alive meanwhile (a timer, a call posted by a worker) still runs.
+TEST_F(ControllerTest, InputMadeDuringAnOperationIsDroppedNotReplayed) {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("🔍 Сканирай"), &window);
+    auto* field = new QLineEdit(&window);
+    window.show();
+    int scans = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++scans; });
+    post_click(*button);  // a click before the operation is handled as ever
+    QCoreApplication::processEvents();
+    ASSERT_EQ(scans, 1);
+
+    bool posted_call_ran = false;
+    controller.run_operation([&] {
+        post_click(*button);
+        post_click(*button);
+        field->setFocus();
+        QCoreApplication::postEvent(
+            field, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QMetaObject::invokeMethod(&window, [&] { posted_call_ran = true; }, Qt::QueuedConnection);
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(posted_call_ran);
+
+    post_click(*button);  // and the window answers the operator again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scans, 2);
+}
+
+std::optional<Qt::CursorShape> override_cursor() {
+    const QCursor* shown = QGuiApplication::overrideCursor();
+    return shown ? std::optional<Qt::CursorShape>(shown->shape()) : std::nullopt;
+}
+
+// Notes the cursor each question is asked under.
+class CursorNotingPrompter final : public Prompter {
+  public:
+    std::vector<std::optional<Qt::CursorShape>> cursors;
+    void show_info(const QString&, const QString&) override { note(); }
+    void show_warning(const QString&, const QString&) override { note(); }
+    void show_error(const QString&, const QString&) override { note(); }
+    bool ask_yes_no(const QString&, const QString&) override { return note(); }
+    bool ask_ok_cancel(const QString&, const QString&) override { return note(); }
+    QString ask_save_file_name(const SaveFileRequest&) override {
+        note();
+        return {};
+    }
+
+  private:
+    bool note() {
+        cursors.push_back(override_cursor());
+        return true;
+    }
+};
+
+// The wait cursor shows while an operation runs, gives way to the normal one while the
+// operation asks a question or shows its failure, and is gone when it returns.
+TEST_F(ControllerTest, TheWaitCursorShowsWhileAnOperationRunsButNotOverItsQuestions) {
+    CursorNotingPrompter questions;
+    Controller asking{serial, time, clock_state, ui, ui, questions};
+    std::vector<std::optional<Qt::CursorShape>> during;
+    asking.run_operation([&] {
+        during.push_back(override_cursor());
+        asking.prompter().ask_yes_no(QStringLiteral("Потвърждение"), QStringLiteral("т"));
+        during.push_back(override_cursor());
+    });
+    EXPECT_EQ(override_cursor(), std::nullopt);
+    asking.run_operation([] { throw std::runtime_error("диск пълен"); });
+    EXPECT_EQ(override_cursor(), std::nullopt);
+
+    using Cursors = std::vector<std::optional<Qt::CursorShape>>;
+    EXPECT_EQ(during, (Cursors{Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(questions.cursors, (Cursors{std::nullopt, std::nullopt}));  // the question, the error
+    // Outside an operation a question is asked as ever.
+    asking.prompter().show_info(QStringLiteral("Информация"), QStringLiteral("т"));
+    EXPECT_EQ(questions.cursors.back(), std::nullopt);
 }
 
 // A save of the configuration or an export killed before its rename left its side file

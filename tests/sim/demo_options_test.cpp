@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace vedrikon::sim {
 namespace {
@@ -36,6 +38,7 @@ TEST(DemoOptions, ReadsStationsFaultsAndPorts) {
               FaultMode::busy);
     EXPECT_TRUE(parse_demo_options({"--stations", "none"}).course.stations.empty());
     EXPECT_TRUE(parse_demo_options({"--help"}).help);
+    EXPECT_TRUE(parse_demo_options({"--version"}).version);
 
     // The demo lists plain Latin names unless asked for the driver's look-alike letters.
     EXPECT_FALSE(defaults.course.cyrillic_port);
@@ -65,6 +68,7 @@ TEST(DemoOptions, RefusesWhatItCannotRun) {
         {"--port", "=/dev/x"},
         {"--port", "COM3="},
         {"--help=yes"},
+        {"--version=3"},
     };
     for (const QStringList& arguments : bad) {
         EXPECT_THROW(parse_demo_options(arguments), DemoUsageError)
@@ -98,8 +102,29 @@ TEST(DemoProgram, HelpAndUnknownOptions) {
     EXPECT_EQ(unknown.exitCode(), 2);
     EXPECT_EQ(QString::fromUtf8(unknown.readAllStandardError()),
               "vedrikon-demo: unknown option \"--colour\"\n"
+              "Usage: vedrikon-demo [--stations LIST] [--fault ID:MODE]... [--port NAME=PATH]... "
+              "[--cyrillic-port]\n"
+              "          [--in-process] [--help] [--version]\n"
               "Try 'vedrikon-demo --help' for more information.\n");
     EXPECT_TRUE(unknown.readAllStandardOutput().isEmpty());
+}
+
+// --help and --version answer before any station is set up or any folder made.
+TEST(DemoProgram, HelpAndVersionMakeNothing) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        QTemporaryDir folder;
+        QProcess answer;
+        answer.setWorkingDirectory(folder.path());
+        answer.start(demo_program(), {QString::fromLatin1(option)});
+        ASSERT_TRUE(answer.waitForFinished(10000));
+        EXPECT_EQ(answer.exitCode(), 0);
+        const QString out = QString::fromUtf8(answer.readAllStandardOutput());
+        EXPECT_TRUE(out == "vedrikon-demo 3.0\n" || out.startsWith("Usage: vedrikon-demo"))
+            << out.toStdString();
+        EXPECT_FALSE(out.contains("Simulated course"));
+        EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    }
 }
 
 }  // namespace

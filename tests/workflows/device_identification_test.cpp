@@ -152,7 +152,8 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
         "✓ Старт (13) → COM6 (ID:13)\n";
     EXPECT_EQ(t.ui.discovered_text, shown);
     EXPECT_EQ(discovered_when_refreshed, shown);  // the box first, then the others
-    EXPECT_EQ(order, std::vector<QString>{"Автоматично разпознаване на устройства..."});
+    // Refreshed while the run still counts its ports, before its final status.
+    EXPECT_EQ(order, std::vector<QString>{"Разпознаване на COM11 (7/7)..."});
     EXPECT_EQ(t.ui.last_status()->message, "Открити 3 устройства");
     EXPECT_EQ(t.ui.last_status()->color, "green");
     EXPECT_FALSE(t.ui.progress_running);
