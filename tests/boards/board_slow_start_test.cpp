@@ -35,7 +35,8 @@ const std::vector<BoardConfig> slow_course = {
 
 // The time-set commands a board received in its last opening of the port.
 QByteArray last_opening(const BoardRecord& record) {
-    return record.opens.empty() ? QByteArray() : record.received_in_opening(record.opens.size() - 1);
+    return record.opens.empty() ? QByteArray()
+                                : record.received_in_opening(record.opens.size() - 1);
 }
 
 TEST(BoardSlowStart, IdentifyAndSyncAllOverNormalAndSlowBoards) {
@@ -89,8 +90,8 @@ TEST(BoardSlowStart, IdentifyAndSyncAllOverNormalAndSlowBoards) {
         }
         ASSERT_FALSE(record.settings.empty());
         EXPECT_GT(record.settings.back().ns, record.opens.back());
-        const double offset = expect_clock_set(
-            record, config.id, config.bootloader, seconds_to_time(match.captured(1).toInt()));
+        const double offset = expect_clock_set(record, config.id, config.bootloader,
+                                               seconds_to_time(match.captured(1).toInt()));
         std::printf("%s, %s: %zu clock settings, the last %+.2f ms\n",
                     bootloader_name(config.bootloader), startup_name(config.startup),
                     record.settings.size(), offset);
