@@ -22,6 +22,9 @@ class BenchCourse {
     // How far the station's clock is from the computer's, in ms (ahead: positive), as its
     // last time-set left it; nothing when it was never set.
     virtual std::optional<double> clock_offset_ms(int id) const = 0;
+    // Whether some stations start slowly (a long bootloader or set-up): they restart under
+    // a first command and need the retries, which the bulk update does not make.
+    virtual bool has_slow_starters() const { return false; }
     // What else the line has to tell, written with the figures.
     virtual QJsonObject line_figures() const { return {}; }
 };

@@ -107,15 +107,18 @@ def bench_export(build, repeats=5):
     }
 
 
-def sync_figures(build, program, stations_kind, clock_limit_ms, clock_note):
+def sync_figures(build, program, stations_kind, clock_limit_ms, clock_note, env_extra=None,
+                 slow_starters=0):
     """The synchronisation workflows over one kind of course: sync all's walk and the
     clocks after single sync, sync all and the bulk update."""
     exe = build / "bench" / program
     with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
-        f, _ = run_program(exe, cwd, timeout=900)
+        f, _ = run_program(exe, cwd, env_extra=env_extra, timeout=900)
     stations = f["stations"]
-    # Each command waits for the start of its second: up to 1 s more per station.
-    limit = f["floor_s"] + stations * 1.0
+    # Each command waits for the start of its second: up to 1 s more per station. A slow
+    # starter costs a failed attempt (5 s of fixed waits, up to 1 s to its second), the
+    # retry delay (2 s) and up to 6 s more of waiting for its banner.
+    limit = f["floor_s"] + stations * 1.0 + slow_starters * 14.0
     added = f["added_wait_per_station_s"]
     beyond_waits = f["wall_s"] - f["waited_s"]
     print(f"sync all over {stations} {stations_kind}: {f['wall_s']:.2f} s against the "
@@ -189,6 +192,14 @@ def bench_board_sync(build):
                         "board's own clock")
 
 
+def bench_board_sync_slow(build):
+    return sync_figures(build, "vedrikon_bench_board_sync",
+                        "emulated boards, two of them slow starters (station 5 behind "
+                        "optiboot with a 4 s watchdog, station 9 with 1.5 s of set-up)", 5,
+                        "judged from each board's own clock; no bulk update (one attempt)",
+                        env_extra={"VEDRIKON_BENCH_SLOW_STARTERS": "1"}, slow_starters=2)
+
+
 def bench_wake(build):
     exe = build / "bench" / "vedrikon_bench_wake"
     with tempfile.TemporaryDirectory(prefix="vedrikon-bench-") as cwd:
@@ -242,6 +253,7 @@ BENCHMARKS = {
     "export": bench_export,
     "sync": bench_sync,
     "board_sync": bench_board_sync,
+    "board_sync_slow": bench_board_sync_slow,
     "wake": bench_wake,
     "storage": bench_storage,
 }

@@ -137,15 +137,17 @@ int main(int argc, char** argv) {
         clocks[name] = result;
     }
 
-    // The bulk update, on the UI thread's path with its sleeper.
-    UiSleeper ui_sleeper;
-    update_all_devices_time(ctx.with_worker_ui(ui, ui, ui_sleeper));
-    {
+    // The bulk update, on the UI thread's path with its sleeper. It makes one attempt per
+    // station, so over slow starters it has nothing to measure but their failures.
+    if (!course->has_slow_starters()) {
+        UiSleeper ui_sleeper;
+        update_all_devices_time(ctx.with_worker_ui(ui, ui, ui_sleeper));
         auto [name, result] = clock_figures(QStringLiteral("bulk_update"), route);
         clocks[name] = result;
     }
 
     figures["stations"] = static_cast<int>(route.size());
+    figures["slow_starters"] = course->has_slow_starters();
     figures["wall_s"] = wall;
     figures["floor_s"] = floor;
     figures["overhead_percent"] = (wall - floor) / floor * 100.0;

@@ -7,7 +7,8 @@
 # (vedrikon_com_board_tests.exe). One board behind each bootloader, set one after another
 # through the Windows link; then each board's own record judges the set: the command taken
 # whole by the firmware in one opening of the port (a first attempt, no byte eaten by a
-# bootloader), and the station's clock within 5 ms of the computer's when its last byte
+# bootloader; for the slow starter, the opening of the attempt reported), and the
+# station's clock within 5 ms of the computer's when its last byte
 # arrived. Under Debian's own wine, out of sight of the machine's serial devices, on a
 # driver without modem lines: each board resets when its terminal is opened, as a USB
 # adapter's DTR resets an Arduino when its port opens.
@@ -15,8 +16,10 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/.." && pwd)
 
-# PORT=ID:BOOTLOADER, in the demo's order of COM names.
-boards=(COM3=13:none COM4=5:optiboot COM5=15:atmegaboot)
+# PORT=ID:BOOTLOADER, in the demo's order of COM names. The last starts slowly (optiboot
+# with a 4 s watchdog): the first command comes inside its bootloader, the board restarts
+# under it, and the program must tell that and send the time again once it is ready.
+boards=(COM3=13:none COM4=5:optiboot COM5=15:atmegaboot COM6=7:optiboot-4s)
 test_limit=300  # longer than the course takes; a hang ends as a failure
 
 if [ "${1:-}" = --in-wine ]; then
@@ -24,15 +27,17 @@ if [ "${1:-}" = --in-wine ]; then
     unset DISPLAY WAYLAND_DISPLAY  # headless: Qt's offscreen platform
     # shellcheck source=scripts/wine_prefix.sh
     source "$here/wine_prefix.sh"
-    pairs=() named=()
+    pairs=() named=() slow=()
     for board in "${boards[@]}"; do
         port=${board%%=*} station=${board#*=}
         pairs+=("$port=$work/ports/$port")
         named+=("$port=${station%%:*}")
+        case ${station#*:} in optiboot-*) slow+=("$port") ;; esac
     done
     wine_serial_ports "${pairs[@]}"
     set +e
-    VEDRIKON_COM_BOARDS="${named[*]}" QT_QPA_PLATFORM=offscreen timeout "$test_limit" \
+    VEDRIKON_COM_BOARDS="${named[*]}" VEDRIKON_COM_SLOW_BOARDS="${slow[*]}" \
+        QT_QPA_PLATFORM=offscreen timeout "$test_limit" \
         wine "$windows_build/tests/vedrikon_com_board_tests.exe" >"$work/test.log" 2>&1
     echo $? >"$work/status"
     exit 0

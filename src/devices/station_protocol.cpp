@@ -128,6 +128,11 @@ PendingRead pending_read(SerialLink& link) {
     return result;
 }
 
+QByteArray pending_bytes(SerialLink& link) {
+    if (link.bytes_waiting() <= 0) return {};
+    return link.read(link.bytes_waiting());
+}
+
 PendingRead settle_and_read(SerialLink& link, Sleeper& sleeper, const ExchangeParameters& row) {
     sleeper.sleep_for(row.first_wait);
     link.discard_input();
@@ -203,7 +208,19 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
             "   ℹ️ Получен неочакван отговор, но устройството "
             "отговаря");
     }
+    if (reply.contains(token_writer_ready)) {
+        // The lines above stay: they show what came. The outcome is a failure.
+        result.station_restarted = true;
+        result.success = false;
+        result.device_info = ReplyClassification{}.device_info;
+        result.error = restarted_error(attempt);
+    }
     return result;
+}
+
+QString restarted_error(int attempt) {
+    return QStringLiteral("Устройството се рестартира по време на изпращането на времето (опит %1)")
+        .arg(attempt);
 }
 
 std::optional<QString> line_error_warning(const LineErrors& errors, int baud_rate) {

@@ -73,6 +73,12 @@ inline const ExchangeParameters status_test{.read_timeout = 3000ms,
                                             .second_preview = 50};
 }  // namespace exchange
 
+// A station that starts slowly (a long bootloader, a long set-up before it listens) is
+// waited for until this long after the opening of its port, its ready banner looked for
+// every poll interval meanwhile.
+inline constexpr std::chrono::seconds banner_wait_limit{8};
+inline constexpr std::chrono::milliseconds banner_poll_interval{50};
+
 // ---- Replies -------------------------------------------------------------------------------
 
 // UTF-8 with every invalid byte sequence dropped, then trimmed of white space at both ends.
@@ -94,6 +100,9 @@ struct PendingRead {
 // The one way every exchange reads: the bytes waiting at this moment, exactly, never
 // waiting for more. Facility failures propagate as SerialError.
 PendingRead pending_read(SerialLink& link);
+// The raw bytes waiting at this moment, exactly (none: empty), for a caller that gathers
+// several reads before decoding them.
+QByteArray pending_bytes(SerialLink& link);
 // The waits after opening: first wait, discard, second wait, pending read.
 PendingRead settle_and_read(SerialLink& link, Sleeper& sleeper, const ExchangeParameters& row);
 // Write a command and wait until it is transmitted.
@@ -128,8 +137,14 @@ struct ReplyClassification {
     QString device_info = QStringLiteral("Неизвестно");
     QString error;
     QStringList lines;
+    // The reply holds the station's ready banner: it started while the command was on its
+    // way, so the command was lost in its bootloader or set-up, or taken late. Whatever
+    // else the reply holds, the clock is not known to be set by that command.
+    bool station_restarted = false;
 };
 ReplyClassification classify_reply(const QString& reply, int device_id, int attempt);
+// The error of an attempt whose reply held the ready banner.
+QString restarted_error(int attempt);
 
 // The error text of a failure the serial facility reported, chosen by its kind.
 QString classify_serial_failure(const SerialError& error, const QString& com_port, int attempt);

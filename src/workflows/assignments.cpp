@@ -114,6 +114,10 @@ void distribute_devices(const AppContext& ctx) {
                 QStringLiteral("⚠️ Няма открити реални ID-та. Моля, първо използвайте 'Автоматично "
                                "разпознаване'!"));
         }
+        if (const std::vector<int> missing = unassigned_stations(state); !missing.empty()) {
+            ctx.reporter.add_result(QStringLiteral("⚠️ Без порт (няма да получат време): ") +
+                                    station_names(missing));
+        }
         save_and_refresh(ctx);
         ctx.reporter.set_status(
             QStringLiteral("Разпределени %1 устройства").arg(assignment_count(state)),

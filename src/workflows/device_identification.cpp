@@ -18,6 +18,17 @@ QString message_of(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+// The lines of a reply to GET_ID and the ID it states, if any.
+std::optional<int> read_get_id_reply(Reporter& log, const PendingRead& reply) {
+    if (!reply.had_bytes) return std::nullopt;
+    log.add_result(QStringLiteral("   📥 Отговор на GET_ID: ") +
+                   reply_preview(reply.text, exchange::identification.second_preview));
+    const auto digits = match_device_id(reply.text);
+    const std::optional<int> id = digits ? parse_id(*digits) : std::nullopt;
+    if (id) log.add_result(QStringLiteral("   ✅ Открит ID чрез GET_ID: %1").arg(*id));
+    return id;
+}
+
 }  // namespace
 
 QString discovered_display_text(const std::map<int, DiscoveryRecord>& discovered) {
@@ -43,6 +54,7 @@ std::optional<int> DeviceIdentification::identify(const PortInfo& port) {
     const ExchangeParameters& row = exchange::identification;
     const SerialSettings settings = row.settings(ctx_.state.baud_rate());
     std::unique_ptr<SerialLink> link = ctx_.serial.open(port.device, settings);
+    const TimePoint opened = ctx_.clock.now();
     std::optional<int> found;
     const PendingRead first = settle_and_read(*link, ctx_.sleeper, row);
     if (first.had_bytes) {
@@ -65,20 +77,48 @@ std::optional<int> DeviceIdentification::identify(const PortInfo& port) {
         send_command(*link, get_id_command);
         ctx_.sleeper.sleep_for(row.reply_wait);
         const PendingRead second = pending_read(*link);
-        if (second.had_bytes) {
-            log.add_result(QStringLiteral("   📥 Отговор на GET_ID: ") +
-                           reply_preview(second.text, row.second_preview));
-            if (const auto digits = match_device_id(second.text)) {
-                if (const auto id = parse_id(*digits)) {
-                    found = id;
-                    log.add_result(QStringLiteral("   ✅ Открит ID чрез GET_ID: %1").arg(*id));
-                }
-            }
-        }
+        found = read_get_id_reply(log, second);
+        if (!found) found = ask_again_once_started(*link, opened, second);
     }
     if (const auto warning = line_error_warning(link->take_line_errors(), settings.baud_rate))
         log.add_result(*warning);
     link->close();
+    return found;
+}
+
+std::optional<int> DeviceIdentification::ask_again_once_started(SerialLink& link, TimePoint opened,
+                                                                const PendingRead& reply) {
+    Reporter& log = ctx_.reporter;
+    const ExchangeParameters& row = exchange::identification;
+    QByteArray later;
+    const auto started = [&] {
+        return reply.text.contains(token_writer_ready) ||
+               decode_reply(later).contains(token_writer_ready);
+    };
+    while (!started() && ctx_.clock.now() < opened + banner_wait_limit) {
+        ctx_.sleeper.sleep_for(banner_poll_interval);
+        later += pending_bytes(link);
+    }
+    if (!later.isEmpty()) {
+        log.add_result(QStringLiteral("   📥 Получено: ") +
+                       reply_preview(decode_reply(later), row.first_preview));
+    }
+    if (!started()) {
+        log.add_result(QStringLiteral("   ⚠️ Няма Device ID в отговора на GET_ID, а "
+                                      "устройството не изпрати WRITER_READY до %1 с след "
+                                      "отварянето")
+                           .arg(banner_wait_limit.count()));
+        return std::nullopt;
+    }
+    // The request came while the station was in its bootloader or set-up and was lost.
+    log.add_result(
+        QStringLiteral("   🔄 Устройството стартира след заявката (WRITER_READY): GET_ID отново"));
+    send_command(link, get_id_command);
+    ctx_.sleeper.sleep_for(row.reply_wait);
+    const std::optional<int> found = read_get_id_reply(log, pending_read(link));
+    if (!found) {
+        log.add_result(QStringLiteral("   ⚠️ Няма Device ID и в отговора на повторния GET_ID"));
+    }
     return found;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "devices/station_protocol.h"
 #include "model/app_context.h"
 
 namespace vedrikon {
@@ -22,6 +23,11 @@ class DeviceIdentification {
   private:
     // The ID the station on port reported, logging each step; nothing when none.
     std::optional<int> identify(const PortInfo& port);
+    // After a GET_ID reply without an ID: a station that was still starting (its banner in
+    // that reply, or coming within banner_wait_limit of the opening) is asked once more;
+    // otherwise the log says why no ID came.
+    std::optional<int> ask_again_once_started(SerialLink& link, TimePoint opened,
+                                              const PendingRead& reply);
 
     const AppContext& ctx_;
 };

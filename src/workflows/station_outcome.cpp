@@ -1,5 +1,6 @@
 #include "workflows/station_outcome.h"
 
+#include "model/roster.h"
 #include "model/time_base.h"
 #include "seams/console.h"
 #include "storage/device_database.h"
@@ -32,6 +33,22 @@ std::vector<std::pair<int, QString>> assignments_snapshot(const AppState& state)
     return state.shared.read([](const SharedState& s) {
         return std::vector<std::pair<int, QString>>(s.device_assignments.begin(),
                                                     s.device_assignments.end());
+    });
+}
+
+QString station_names(const std::vector<int>& device_ids) {
+    QStringList names;
+    for (const int id : device_ids) names << get_device_name(id);
+    return names.join(QStringLiteral(", "));
+}
+
+std::vector<int> unassigned_stations(const AppState& state) {
+    return state.shared.read([](const SharedState& s) {
+        std::vector<int> missing;
+        for (const int id : all_devices) {
+            if (!s.device_assignments.get(id)) missing.push_back(id);
+        }
+        return missing;
     });
 }
 

@@ -31,6 +31,13 @@ std::optional<QString> assigned_port(const AppState& state, int device_id);
 int assignment_count(const AppState& state);
 std::vector<std::pair<int, QString>> assignments_snapshot(const AppState& state);
 
+// The display names of stations, in the order given, separated by commas: the stations a
+// run could not give the time, named so that none hides behind a count.
+QString station_names(const std::vector<int>& device_ids);
+
+// The stations of the course (route order) that have no assignment now.
+std::vector<int> unassigned_stations(const AppState& state);
+
 // What a station was actually sent: the values of the command written on the last
 // attempt, or, when no command went out, the values read for the station beforehand.
 SentTime sent_or(const SyncResult& result, const SentTime& read_before);

@@ -66,9 +66,14 @@ void perform_sync_thread(const AppContext& ctx) {
         out.add_result(log_rule);
 
         int device_index = 0;
+        std::vector<int> failed_stations;
+        std::vector<int> unassigned;
         for (const int device_id : all_devices) {
             const std::optional<QString> com_port = assigned_port(ctx.state, device_id);
-            if (!com_port) continue;
+            if (!com_port) {
+                unassigned.push_back(device_id);
+                continue;
+            }
             ++device_index;
             if (ctx.state.sync_stopped) {
                 out.add_result(QStringLiteral("\n⏹️ Синхронизацията е спряна от потребителя"));
@@ -110,6 +115,7 @@ void perform_sync_thread(const AppContext& ctx) {
                 report_success_details(out, target, result, sent);
             } else {
                 ++failed_count;
+                failed_stations.push_back(device_id);
                 out.add_result(QStringLiteral("   ❌ ГРЕШКА: ") + result.error);
             }
             record_outcome(ctx, target, result, sent, true);
@@ -123,6 +129,9 @@ void perform_sync_thread(const AppContext& ctx) {
 
         ctx.database.write_kept_records(out);
         show_sync_summary(ctx, synced_count, failed_count, total_devices);
+        for (const QString& line : unreached_station_lines(failed_stations, unassigned)) {
+            out.add_result(line);
+        }
         refresh_statistics(ctx.database, ctx.view);
     } catch (const ShutdownRequested&) {
         throw;
@@ -170,6 +179,20 @@ QStringList sync_summary_lines(int synced_count, int failed_count, int total_dev
     }
     lines << QStringLiteral("\n📁 Експортираните файлове се записват в:")
           << QStringLiteral("   • TXT: exports/") << QStringLiteral("   • PDF: exports/");
+    return lines;
+}
+
+QStringList unreached_station_lines(const std::vector<int>& failed,
+                                    const std::vector<int>& unassigned) {
+    QStringList lines;
+    if (!failed.empty()) {
+        lines << QStringLiteral("❌ Не са синхронизирани (грешка): ") + station_names(failed);
+    }
+    if (!unassigned.empty()) {
+        lines << QStringLiteral("⚠️ Не са разпределени (не им е изпратено време): ") +
+                     station_names(unassigned);
+    }
+    if (!lines.isEmpty()) lines.front().prepend(QLatin1Char('\n'));
     return lines;
 }
 

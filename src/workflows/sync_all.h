@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "model/app_context.h"
 #include "workflows/worker_starter.h"
@@ -20,6 +21,11 @@ void perform_sync_thread(const AppContext& ctx);
 // The summary block after a walk, as lines; current_time is the local time "%H:%M:%S".
 QStringList sync_summary_lines(int synced_count, int failed_count, int total_devices,
                                const QString& current_time);
+// After the summary: one line naming every station of the course whose time-set failed,
+// one naming every station of the course that had no assignment and so was never sent the
+// time; a line only when it names someone.
+QStringList unreached_station_lines(const std::vector<int>& failed,
+                                    const std::vector<int>& unassigned);
 void show_sync_summary(const AppContext& ctx, int synced_count, int failed_count,
                        int total_devices);
 

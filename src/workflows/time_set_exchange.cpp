@@ -63,6 +63,35 @@ PlannedSend wait_for_send_instant(const AppContext& ctx, int device_id, int baud
     }
 }
 
+// The settle waits of a station that restarted during the previous attempt: the bytes the
+// discard would drop are read instead and looked at for the banner (a station that starts
+// fast has sent it by then), and after the second wait the exchange goes on reading until
+// the banner has come or banner_wait_limit has passed since the opening. What came after
+// the first wait is returned, as the first pending read shows it.
+PendingRead settle_and_await_banner(const AppContext& ctx, SerialLink& link,
+                                    const ExchangeParameters& row, TimePoint opened) {
+    ctx.sleeper.sleep_for(row.first_wait);
+    QByteArray seen = pending_bytes(link);
+    link.discard_input();
+    ctx.sleeper.sleep_for(row.second_wait);
+    QByteArray shown = pending_bytes(link);
+    const bool had_bytes = !shown.isEmpty();
+    const auto banner_seen = [&] {
+        return decode_reply(seen + shown).contains(token_writer_ready);
+    };
+    const TimePoint deadline = opened + banner_wait_limit;
+    while (!banner_seen() && ctx.clock.now() < deadline) {
+        ctx.sleeper.sleep_for(banner_poll_interval);
+        shown += pending_bytes(link);
+    }
+    if (!banner_seen()) {
+        ctx.reporter.add_result(
+            QStringLiteral("   ⚠️ Устройството не изпрати WRITER_READY до %1 с след отварянето")
+                .arg(banner_wait_limit.count()));
+    }
+    return PendingRead{had_bytes || !shown.isEmpty(), decode_reply(shown)};
+}
+
 // Closes the port if it is still open; the closing line only when that succeeded.
 void close_link(std::unique_ptr<SerialLink>& link, Reporter* reporter) {
     if (!link) return;
@@ -75,10 +104,16 @@ void close_link(std::unique_ptr<SerialLink>& link, Reporter* reporter) {
     link.reset();
 }
 
+QString restarted_every_time_error(int attempts) {
+    return QStringLiteral(
+               "Устройството се рестартира при всеки опит и не потвърди времето (опит %1)")
+        .arg(attempts);
+}
+
 }  // namespace
 
 SyncResult sync_single_device(const AppContext& ctx, int device_id, const QString& com_port_given,
-                              int attempt) {
+                              int attempt, StationStart start) {
     Reporter& log = ctx.reporter;
     SyncResult result;
     const QString com_port = fix_com_name(com_port_given);
@@ -97,9 +132,12 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
     try {
         const SerialSettings settings = row.settings(ctx.state.baud_rate());
         link = ctx.serial.open(com_port, settings);
+        const TimePoint opened = ctx.clock.now();
         log.add_result(QStringLiteral("   ✅ Портът е отворен успешно"));
 
-        const PendingRead initial = settle_and_read(*link, ctx.sleeper, row);
+        const PendingRead initial = start == StationStart::await_banner
+                                        ? settle_and_await_banner(ctx, *link, row, opened)
+                                        : settle_and_read(*link, ctx.sleeper, row);
         if (!initial.text.isEmpty()) {
             log.add_result(QStringLiteral("   📥 Получено INIT: ") +
                            reply_preview(initial.text, row.first_preview));
@@ -140,6 +178,7 @@ SyncResult sync_single_device(const AppContext& ctx, int device_id, const QStrin
         result.success = classified.success;
         result.device_info = classified.device_info;
         result.error = classified.error;
+        result.station_restarted = classified.station_restarted;
         for (const QString& line : classified.lines) log.add_result(line);
     } catch (const ShutdownRequested&) {
         // The program is closing: release the port quietly and let the worker unwind.
@@ -165,9 +204,22 @@ SyncResult sync_single_device_with_retry(const AppContext& ctx, int device_id,
     const int max_retries = std::max(1, ctx.state.retries());
     const int retry_delay = ctx.state.retry_delay;
     SyncResult result;
+    int restarts = 0;
     for (int attempt = 1; attempt <= max_retries; ++attempt) {
-        result = sync_single_device(ctx, device_id, com_port, attempt);
-        if (result.success || attempt == max_retries) break;
+        const StationStart start =
+            result.station_restarted ? StationStart::await_banner : StationStart::as_usual;
+        result = sync_single_device(ctx, device_id, com_port, attempt, start);
+        if (result.station_restarted) ++restarts;
+        if (result.success) break;
+        if (attempt == max_retries) {
+            if (restarts == max_retries) result.error = restarted_every_time_error(attempt);
+            break;
+        }
+        if (result.station_restarted) {
+            ctx.reporter.add_result(
+                QStringLiteral("   🔄 Устройството се рестартира, докато му се изпращаше "
+                               "времето: изпращаме го отново"));
+        }
         ctx.reporter.add_result(QStringLiteral("   ⏳ Опит %1/%2 след %3 секунди...")
                                     .arg(QString::number(attempt + 1), QString::number(max_retries),
                                          QString::number(retry_delay)));

@@ -22,6 +22,19 @@ struct SyncResult {
     // The values of the command shown in "📤 Изпращане" and written; empty when the
     // exchange ended before it got that far.
     std::optional<SentTime> sent;
+    // The reply held the station's ready banner: it restarted while the command was on its
+    // way (see classify_reply). The next attempt waits for it to be ready.
+    bool station_restarted = false;
+};
+
+// How an attempt treats the station's start after the opening of its port.
+enum class StationStart {
+    // The settle waits alone: a station that starts within them (most do) loses nothing.
+    as_usual,
+    // The station restarted during the previous attempt, so it starts slowly: before the
+    // command is planned, wait for its ready banner, up to banner_wait_limit after the
+    // opening.
+    await_banner,
 };
 
 // One time-set exchange with the station on com_port (repaired inside). After the settle
@@ -29,10 +42,11 @@ struct SyncResult {
 // names that second; the result carries what was sent. Reports only through
 // ctx.reporter; throws only ShutdownRequested.
 SyncResult sync_single_device(const AppContext& ctx, int device_id, const QString& com_port,
-                              int attempt = 1);
+                              int attempt = 1, StationStart start = StationStart::as_usual);
 
 // Up to max_retries exchanges (at least one), retry_delay seconds apart; the result of the
-// last attempt made.
+// last attempt made. An attempt whose station restarted is followed by one that waits for
+// the station's banner; when every attempt saw a restart, the error says so.
 SyncResult sync_single_device_with_retry(const AppContext& ctx, int device_id,
                                          const QString& com_port);
 

@@ -7,18 +7,32 @@ namespace vedrikon::bench {
 
 namespace {
 
+bool slow_starters_asked() {
+    return !qEnvironmentVariableIsEmpty("VEDRIKON_BENCH_SLOW_STARTERS");
+}
+
 // Our station firmware on thirteen emulated boards, alternately behind optiboot and
-// ATmegaBOOT, on lines that spend each byte's frame time.
+// ATmegaBOOT, on lines that spend each byte's frame time. With VEDRIKON_BENCH_SLOW_STARTERS
+// set, two of them start slowly: station 5 behind optiboot with a 4 s watchdog, station 9
+// with 1.5 s of set-up after Serial.begin.
 class BoardBenchCourse final : public BenchCourse {
   public:
     BoardBenchCourse() {
-        std::vector<testing::BoardSpec> specs =
+        std::vector<testing::BoardConfig> configs =
             testing::route_course(13, testing::Bootloader::optiboot);
-        for (std::size_t i = 1; i < specs.size(); i += 2)
-            specs[i].bootloader = testing::Bootloader::atmegaboot;
-        course_ = std::make_unique<testing::BoardCourse>(specs);
+        for (std::size_t i = 1; i < configs.size(); i += 2)
+            configs[i].bootloader = testing::Bootloader::atmegaboot;
+        if (slow_starters_asked()) {
+            slow_starters_ = true;
+            for (testing::BoardConfig& config : configs) {
+                if (config.id == 5) config.bootloader = testing::Bootloader::optiboot_4s;
+                if (config.id == 9) config.startup = testing::Startup::slow_after_serial;
+            }
+        }
+        course_ = std::make_unique<testing::BoardCourse>(configs);
     }
     SerialFacility& facility() override { return course_->facility(); }
+    bool has_slow_starters() const override { return slow_starters_; }
     QString port_name(int id) const override { return course_->port_name(id); }
     std::optional<double> clock_offset_ms(int id) const override {
         const testing::BoardRecord record = course_->board(id).record();
@@ -58,6 +72,7 @@ class BoardBenchCourse final : public BenchCourse {
 
   private:
     std::unique_ptr<testing::BoardCourse> course_;
+    bool slow_starters_ = false;
 };
 
 }  // namespace

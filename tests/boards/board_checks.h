@@ -53,7 +53,7 @@ inline double expect_clock_set(const BoardRecord& record, int id, Bootloader boo
     return offset;
 }
 inline double expect_clock_set(const EmulatedBoard& board, const QString& expected_time) {
-    return expect_clock_set(board.record(), board.spec().id, board.spec().bootloader,
+    return expect_clock_set(board.record(), board.config().id, board.config().bootloader,
                             expected_time);
 }
 

@@ -50,6 +50,22 @@ const char* bootloader_name(Bootloader bootloader) {
             return "optiboot";
         case Bootloader::atmegaboot:
             return "atmegaboot";
+        case Bootloader::optiboot_2s:
+            return "optiboot-2s";
+        case Bootloader::optiboot_4s:
+            return "optiboot-4s";
+    }
+    return "?";
+}
+
+const char* startup_name(Startup startup) {
+    switch (startup) {
+        case Startup::prompt:
+            return "prompt";
+        case Startup::slow_before_serial:
+            return "slow-before-serial";
+        case Startup::slow_after_serial:
+            return "slow-after-serial";
     }
     return "?";
 }
@@ -110,20 +126,24 @@ double BoardRecord::clock_offset_ms(const ClockSetting& setting) const {
     return offset * 1000.0;
 }
 
-EmulatedBoard::EmulatedBoard(const BoardSpec& spec, const QString& record_path)
-    : spec_(spec), record_path_(record_path) {
+EmulatedBoard::EmulatedBoard(const BoardConfig& config, const QString& record_path)
+    : config_(config), record_path_(record_path) {
     std::vector<std::string> args = {
         VEDRIKON_BOARD_PROGRAM,
         "--firmware",
-        image(QStringLiteral("station-%1.elf").arg(spec.id)).toStdString(),
+        image(config.startup == Startup::prompt ? QStringLiteral("station-%1.elf").arg(config.id)
+                                                : QStringLiteral("station-%1-%2.elf")
+                                                      .arg(config.id)
+                                                      .arg(startup_name(config.startup)))
+            .toStdString(),
         "--record",
         record_path.toStdString(),
         "--baud",
         "9600"};
-    if (spec.bootloader != Bootloader::none) {
+    if (config.bootloader != Bootloader::none) {
         args.push_back("--bootloader");
         args.push_back(
-            image(QString::fromLatin1(bootloader_name(spec.bootloader)) + ".hex").toStdString());
+            image(QString::fromLatin1(bootloader_name(config.bootloader)) + ".hex").toStdString());
     }
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -141,7 +161,7 @@ EmulatedBoard::EmulatedBoard(const BoardSpec& spec, const QString& record_path)
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            throw std::runtime_error("the board " + std::to_string(spec.id) + " did not start");
+            throw std::runtime_error("the board " + std::to_string(config.id) + " did not start");
         }
         if (deadline.hasExpired()) throw std::runtime_error("the board did not come up");
         QThread::msleep(start_poll_ms);
@@ -205,12 +225,12 @@ BoardRecord read_board_record(const QString& path) {
     return record;
 }
 
-BoardCourse::BoardCourse(const std::vector<BoardSpec>& boards) {
+BoardCourse::BoardCourse(const std::vector<BoardConfig>& boards) {
     if (!records_.isValid()) throw std::runtime_error("no folder for the boards' records");
     int number = 3;
-    for (const BoardSpec& spec : boards) {
+    for (const BoardConfig& config : boards) {
         auto board = std::make_unique<EmulatedBoard>(
-            spec, records_.filePath(QStringLiteral("board-%1.record").arg(spec.id)));
+            config, records_.filePath(QStringLiteral("board-%1.record").arg(config.id)));
         PortInfo info;
         info.device = QStringLiteral("COM%1").arg(number++);
         info.description = QStringLiteral("USB-SERIAL CH340");
@@ -225,25 +245,25 @@ BoardCourse::BoardCourse(const std::vector<BoardSpec>& boards) {
 
 QString BoardCourse::port_name(int id) const {
     for (std::size_t i = 0; i < boards_.size(); ++i) {
-        if (boards_[i]->spec().id == id) return names_[i];
+        if (boards_[i]->config().id == id) return names_[i];
     }
     return {};
 }
 
 EmulatedBoard& BoardCourse::board(int id) const {
     for (const auto& board : boards_) {
-        if (board->spec().id == id) return *board;
+        if (board->config().id == id) return *board;
     }
     throw std::out_of_range("no board " + std::to_string(id));
 }
 
-std::vector<BoardSpec> route_course(std::size_t count, Bootloader bootloader) {
+std::vector<BoardConfig> route_course(std::size_t count, Bootloader bootloader) {
     static const int route[] = {13, 1, 2, 3, 4, 5, 14, 6, 7, 8, 9, 10, 15};
-    std::vector<BoardSpec> specs;
+    std::vector<BoardConfig> configs;
     for (std::size_t i = 0; i < count && i < std::size(route); ++i) {
-        specs.push_back(BoardSpec{route[i], bootloader});
+        configs.push_back(BoardConfig{route[i], bootloader});
     }
-    return specs;
+    return configs;
 }
 
 }  // namespace vedrikon::testing

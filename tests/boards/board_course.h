@@ -19,12 +19,29 @@ enum class Bootloader {
     none,        // the station's firmware starts at once
     optiboot,    // the Uno's (115200 baud; leaves through the watchdog after about 1 s)
     atmegaboot,  // the older one many Nano clones carry (57600 baud, its own time-out)
+    // Optiboot built with a longer watchdog, as some boards ship it: it listens 2 s or 4 s
+    // after every reset before the firmware starts.
+    optiboot_2s,
+    optiboot_4s,
 };
 const char* bootloader_name(Bootloader bootloader);
 
-struct BoardSpec {
+// How the station firmware's set-up goes before it answers.
+enum class Startup {
+    prompt,  // the serial line at once, then the banner
+    // 1.5 s of other set-up (an RFID reader, a display) before Serial.begin: until then the
+    // UART is off and what comes in is lost.
+    slow_before_serial,
+    // The same after Serial.begin: what comes in waits in the receive buffer until the
+    // set-up ends, and is answered late.
+    slow_after_serial,
+};
+const char* startup_name(Startup startup);
+
+struct BoardConfig {
     int id = 13;  // the station firmware's ID
     Bootloader bootloader = Bootloader::optiboot;
+    Startup startup = Startup::prompt;
 };
 
 // What a board's record says (see tests/boards/harness/board_main.cpp for its lines).
@@ -82,23 +99,23 @@ struct BoardRecord {
 // The record a board has written to `path` so far (empty when there is none).
 BoardRecord read_board_record(const QString& path);
 
-// One emulated board: vedrikon-board with the station firmware of `spec`, its port on a
+// One emulated board: vedrikon-board with the station firmware of `config`, its port on a
 // pseudo-terminal. Construction waits until the board has powered up; destruction stops
 // it (and its process). Throws std::runtime_error when it does not start.
 class EmulatedBoard {
   public:
-    EmulatedBoard(const BoardSpec& spec, const QString& record_path);
+    EmulatedBoard(const BoardConfig& config, const QString& record_path);
     ~EmulatedBoard();
     EmulatedBoard(const EmulatedBoard&) = delete;
     EmulatedBoard& operator=(const EmulatedBoard&) = delete;
 
-    const BoardSpec& spec() const { return spec_; }
+    const BoardConfig& config() const { return config_; }
     QString path() const { return path_; }
     // The record as written so far.
     BoardRecord record() const;
 
   private:
-    BoardSpec spec_;
+    BoardConfig config_;
     QString record_path_;
     QString path_;
     pid_t pid_ = -1;
@@ -108,7 +125,7 @@ class EmulatedBoard {
 // opened on its pseudo-terminal through the real Qt serial code.
 class BoardCourse {
   public:
-    explicit BoardCourse(const std::vector<BoardSpec>& boards);
+    explicit BoardCourse(const std::vector<BoardConfig>& boards);
 
     sim::SimulatedFacility& facility() { return facility_; }
     QString port_name(int id) const;
@@ -123,6 +140,6 @@ class BoardCourse {
 };
 
 // The thirteen stations in route order, each behind `bootloader`; the first `count`.
-std::vector<BoardSpec> route_course(std::size_t count, Bootloader bootloader);
+std::vector<BoardConfig> route_course(std::size_t count, Bootloader bootloader);
 
 }  // namespace vedrikon::testing

@@ -32,10 +32,11 @@ std::size_t course_size() {
     return ok && count > 0 ? static_cast<std::size_t>(std::min(count, 13)) : 13;
 }
 
-std::vector<BoardSpec> mixed_course(std::size_t count) {
-    std::vector<BoardSpec> specs = route_course(count, Bootloader::optiboot);
-    for (std::size_t i = 1; i < specs.size(); i += 2) specs[i].bootloader = Bootloader::atmegaboot;
-    return specs;
+std::vector<BoardConfig> mixed_course(std::size_t count) {
+    std::vector<BoardConfig> configs = route_course(count, Bootloader::optiboot);
+    for (std::size_t i = 1; i < configs.size(); i += 2)
+        configs[i].bootloader = Bootloader::atmegaboot;
+    return configs;
 }
 
 // The time each board's last setting should carry: the one its last command named.
@@ -96,10 +97,10 @@ TEST(BoardCourse, ScanIdentifyDistributeSyncAllUpdateAndTest) {
     for (const auto& board : course.boards()) {
         // The station answers from its own clock, set and running: EPOCH=1.
         const QString answer =
-            QStringLiteral("   ✅ Отговор: STATUS:OK ID:%1 TIME:").arg(board->spec().id);
+            QStringLiteral("   ✅ Отговор: STATUS:OK ID:%1 TIME:").arg(board->config().id);
         const auto line = std::find_if(t.ui.log.begin(), t.ui.log.end(),
                                        [&](const QString& l) { return l.startsWith(answer); });
-        ASSERT_NE(line, t.ui.log.end()) << board->spec().id << "\n"
+        ASSERT_NE(line, t.ui.log.end()) << board->config().id << "\n"
                                         << t.ui.log.join('\n').toStdString();
         EXPECT_TRUE(line->endsWith(" EPOCH=1")) << line->toStdString();
     }

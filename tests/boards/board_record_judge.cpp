@@ -3,7 +3,8 @@
 // whose terminals it lists as COM ports, then this with VEDRIKON_BOARD_JUDGEMENT naming a
 // file of lines "ID BOOTLOADER RECORD HH:MM:SS COMMAND", one for each time-set the program
 // reported. Each board must have taken the command whole, by its firmware, in one opening
-// of its port, and its clock must have landed within the boards' tolerance. Not a ctest:
+// of its port (a slow starter: in the opening of the attempt reported), and its clock must
+// have landed within the boards' tolerance. Not a ctest:
 // skipped where no file is named.
 #include <gtest/gtest.h>
 
@@ -31,10 +32,16 @@ struct ReportedTimeSet {
 };
 
 std::optional<Bootloader> bootloader_named(const QByteArray& name) {
-    for (const Bootloader b : {Bootloader::none, Bootloader::optiboot, Bootloader::atmegaboot}) {
+    for (const Bootloader b : {Bootloader::none, Bootloader::optiboot, Bootloader::atmegaboot,
+                               Bootloader::optiboot_2s, Bootloader::optiboot_4s}) {
         if (name == bootloader_name(b)) return b;
     }
     return std::nullopt;
+}
+
+// A bootloader that outlasts the settle waits: the board may restart under the first command.
+bool starts_slowly(Bootloader bootloader) {
+    return bootloader == Bootloader::optiboot_2s || bootloader == Bootloader::optiboot_4s;
 }
 
 std::vector<ReportedTimeSet> reported_time_sets(const QString& path) {
@@ -60,16 +67,30 @@ TEST(BoardRecordJudge, EveryReportedTimeSetReachedItsFirmwareWholeAndSetItsClock
     for (const ReportedTimeSet& set : sets) {
         const BoardRecord record = read_board_record(set.record);
         ASSERT_FALSE(record.opens.empty()) << "board " << set.id << ": its port was never opened";
-        // Only one opening carried bytes to the board: one attempt, not a second.
         std::vector<QByteArray> carried;
         for (std::size_t n = 0; n < record.opens.size(); ++n) {
             const QByteArray bytes = record.received_in_opening(n);
             if (!bytes.isEmpty()) carried.push_back(bytes);
         }
-        ASSERT_EQ(carried.size(), 1u) << "board " << set.id << ": bytes came in " << carried.size()
-                                      << " openings of its port";
-        EXPECT_EQ(carried.front(), set.command + "\r\n") << "board " << set.id;
-        expect_nothing_eaten(record, set.id);
+        ASSERT_FALSE(carried.empty()) << "board " << set.id << ": nothing came";
+        // The attempt reported set is the last whose bytes came, and they are its command.
+        EXPECT_EQ(carried.back(), set.command + "\r\n") << "board " << set.id;
+        if (starts_slowly(set.bootloader)) {
+            // Earlier attempts may have gone into the bootloader; the reported one reached
+            // the firmware whole, and its clock setting came after it.
+            for (const BoardRecord::LineByte& byte : record.received) {
+                if (byte.ns >= record.opens.back()) {
+                    EXPECT_EQ(byte.reader, "app") << "board " << set.id;
+                }
+            }
+            ASSERT_FALSE(record.settings.empty()) << "board " << set.id;
+            EXPECT_GT(record.settings.back().ns, record.opens.back()) << "board " << set.id;
+        } else {
+            // Only one opening carried bytes to the board: one attempt, not a second.
+            ASSERT_EQ(carried.size(), 1u) << "board " << set.id << ": bytes came in "
+                                          << carried.size() << " openings of its port";
+            expect_nothing_eaten(record, set.id);
+        }
         const double offset = expect_clock_set(record, set.id, set.bootloader, set.time);
 
         // What the line saw, for the record.

@@ -22,7 +22,7 @@ class BoardTimeSet : public ::testing::TestWithParam<Bootloader> {};
 // The port's opening resets the board, and its bootloader listens first; the exchange's
 // settle waits must outlast it, or the bootloader swallows the command.
 TEST_P(BoardTimeSet, FirstAttemptReachesTheFirmwareWholeAndSetsItsClockToTheLine) {
-    BoardCourse course({BoardSpec{13, GetParam()}});
+    BoardCourse course({BoardConfig{13, GetParam()}});
     SerialTestContext t(course.facility());
     const QString port = course.port_name(13);
 
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Bootloaders, BoardTimeSet,
 // The banner comes within the first two seconds and is discarded; each board is found by
 // its answer to the identification request.
 TEST(BoardIdentification, EveryBoardIsFoundByItsAnswerWhateverItsBootloader) {
-    BoardCourse course({BoardSpec{13, Bootloader::none}, BoardSpec{5, Bootloader::optiboot},
-                        BoardSpec{15, Bootloader::atmegaboot}});
+    BoardCourse course({BoardConfig{13, Bootloader::none}, BoardConfig{5, Bootloader::optiboot},
+                        BoardConfig{15, Bootloader::atmegaboot}});
     SerialTestContext t(course.facility());
 
     DeviceIdentification(t.ctx).auto_discover_devices();

@@ -65,42 +65,68 @@ list(APPEND core_objects ${object})
 board_avr_object(object ${wire}/Wire.cpp CXX)
 list(APPEND core_objects ${object})
 
-# One firmware per station, its ID fixed in it: station-<id>.elf. The sketch itself is
-# built with every warning, as errors.
+# One firmware per station, its ID fixed in it: station-<id>.elf; and the slow starters,
+# 1.5 s of set-up before or after Serial.begin: station-<id>-slow-before-serial.elf and
+# station-<id>-slow-after-serial.elf. The sketch itself is built with every warning, as
+# errors.
 set(station_sketch ${CMAKE_CURRENT_SOURCE_DIR}/boards/station/station.cpp)
 set(board_images)
-foreach(id 1 2 3 4 5 6 7 8 9 10 13 14 15)
-  set(object ${board_out}/obj/station-${id}.o)
-  set(elf ${board_out}/station-${id}.elf)
+function(station_image name)
+  set(object ${board_out}/obj/${name}.o)
+  set(elf ${board_out}/${name}.elf)
   add_custom_command(OUTPUT ${object}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${board_out}/obj
     COMMAND ${AVR_GXX} -c ${avr_flags} -std=gnu++11 -fno-exceptions -fno-threadsafe-statics
-            -Wall -Wextra -Werror -DSTATION_ID=${id} ${station_sketch} -o ${object}
+            -Wall -Wextra -Werror ${ARGN} ${station_sketch} -o ${object}
     DEPENDS ${station_sketch} VERBATIM)
   add_custom_command(OUTPUT ${elf}
     COMMAND ${AVR_GCC} -mmcu=atmega328p -Os -Wl,--gc-sections ${object} ${core_objects}
             -o ${elf}
     DEPENDS ${object} ${core_objects} VERBATIM)
-  list(APPEND board_images ${elf})
+  set(board_images ${board_images} ${elf} PARENT_SCOPE)
+endfunction()
+foreach(id 1 2 3 4 5 6 7 8 9 10 13 14 15)
+  station_image(station-${id} -DSTATION_ID=${id})
+  station_image(station-${id}-slow-before-serial -DSTATION_ID=${id} -DSLOW_SETUP_MS=1500
+                -DSLOW_BEFORE_SERIAL)
+  station_image(station-${id}-slow-after-serial -DSTATION_ID=${id} -DSLOW_SETUP_MS=1500)
 endforeach()
 
 # The bootloaders, rebuilt from the core's sources. Optiboot as the Uno carries it (115200
 # baud, 512-byte boot section at 0x7E00): Debian's shipped image is 532 bytes and
 # overflows its section, while these options make the same sources fit (504 bytes). The
 # older ATmegaBOOT of many Nano clones (57600 baud, 2 KiB at 0x7800).
-set(optiboot_elf ${board_out}/optiboot.elf)
-add_custom_command(OUTPUT ${board_out}/optiboot.hex
-  COMMAND ${AVR_GCC} -g -Wall -Os -fno-inline-small-functions -fno-split-wide-types
-          -mshort-calls -fno-tree-scev-cprop -ffunction-sections -fno-jump-tables
-          -mmcu=atmega328p -DF_CPU=16000000L -DLED_START_FLASHES=3 -DBAUD_RATE=115200
-          -Wl,--section-start=.text=0x7e00 -Wl,--section-start=.version=0x7ffe -Wl,--relax
-          -Wl,--gc-sections -nostartfiles -nostdlib -I${bootloaders}/optiboot
-          ${bootloaders}/optiboot/optiboot.c -o ${optiboot_elf}
-  COMMAND ${CMAKE_COMMAND} -DELF=${optiboot_elf} -DHEX=${board_out}/optiboot.hex -DLIMIT=512
-          -DOBJCOPY=${AVR_OBJCOPY} -DSECTIONS=.text,.data,.version
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/boards/bootloader_image.cmake
-  DEPENDS ${bootloaders}/optiboot/optiboot.c ${CMAKE_CURRENT_SOURCE_DIR}/boards/bootloader_image.cmake
-  VERBATIM)
+# Optiboot leaves through its watchdog 1 s after a reset; boards shipped with a 2 s or
+# 4 s watchdog are the same sources with that one period changed (optiboot-2s.hex,
+# optiboot-4s.hex), copied with the change beside the others.
+function(optiboot_image name watchdog)
+  set(source ${bootloaders}/optiboot/optiboot.c)
+  if(NOT watchdog STREQUAL "WATCHDOG_1S")
+    set(source ${board_out}/${name}/optiboot.c)
+    add_custom_command(OUTPUT ${source}
+      COMMAND ${CMAKE_COMMAND} -DIN=${bootloaders}/optiboot/optiboot.c -DOUT=${source}
+              -DWATCHDOG=${watchdog}
+              -P ${CMAKE_CURRENT_SOURCE_DIR}/boards/optiboot_watchdog.cmake
+      DEPENDS ${bootloaders}/optiboot/optiboot.c
+              ${CMAKE_CURRENT_SOURCE_DIR}/boards/optiboot_watchdog.cmake VERBATIM)
+  endif()
+  set(elf ${board_out}/${name}.elf)
+  add_custom_command(OUTPUT ${board_out}/${name}.hex
+    COMMAND ${AVR_GCC} -g -Wall -Os -fno-inline-small-functions -fno-split-wide-types
+            -mshort-calls -fno-tree-scev-cprop -ffunction-sections -fno-jump-tables
+            -mmcu=atmega328p -DF_CPU=16000000L -DLED_START_FLASHES=3 -DBAUD_RATE=115200
+            -Wl,--section-start=.text=0x7e00 -Wl,--section-start=.version=0x7ffe -Wl,--relax
+            -Wl,--gc-sections -nostartfiles -nostdlib -I${bootloaders}/optiboot
+            ${source} -o ${elf}
+    COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DHEX=${board_out}/${name}.hex -DLIMIT=512
+            -DOBJCOPY=${AVR_OBJCOPY} -DSECTIONS=.text,.data,.version
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/boards/bootloader_image.cmake
+    DEPENDS ${source} ${CMAKE_CURRENT_SOURCE_DIR}/boards/bootloader_image.cmake
+    VERBATIM)
+endfunction()
+optiboot_image(optiboot WATCHDOG_1S)
+optiboot_image(optiboot-2s WATCHDOG_2S)
+optiboot_image(optiboot-4s WATCHDOG_4S)
 set(atmegaboot_elf ${board_out}/atmegaboot.elf)
 add_custom_command(OUTPUT ${board_out}/atmegaboot.hex
   COMMAND ${AVR_GCC} -g -Wall -Os -mmcu=atmega328p -DF_CPU=16000000L
@@ -112,7 +138,8 @@ add_custom_command(OUTPUT ${board_out}/atmegaboot.hex
           -P ${CMAKE_CURRENT_SOURCE_DIR}/boards/bootloader_image.cmake
   DEPENDS ${bootloaders}/atmega/ATmegaBOOT_168.c
           ${CMAKE_CURRENT_SOURCE_DIR}/boards/bootloader_image.cmake VERBATIM)
-list(APPEND board_images ${board_out}/optiboot.hex ${board_out}/atmegaboot.hex)
+list(APPEND board_images ${board_out}/optiboot.hex ${board_out}/optiboot-2s.hex
+     ${board_out}/optiboot-4s.hex ${board_out}/atmegaboot.hex)
 add_custom_target(vedrikon_board_images ALL DEPENDS ${board_images})
 
 # The board itself: simavr, paced to the wall clock. Its own warnings, no sanitizer.
@@ -136,6 +163,7 @@ vedrikon_test_program(vedrikon_board_tests LABELS boards TIMEOUT 1200 COST 200 P
   boards/board_checks.h
   boards/board_course.cpp boards/board_course.h
   boards/board_sync_test.cpp
+  boards/board_slow_start_test.cpp
   boards/board_course_test.cpp)
 target_link_libraries(vedrikon_board_tests PRIVATE vedrikon_sim)
 add_dependencies(vedrikon_board_tests vedrikon-board)

@@ -5,7 +5,9 @@
 // "PORT=ID ..."). Each board resets when its port is opened and may run a bootloader first.
 // The boards' own records judge where their clocks landed; this side checks that the
 // program saw one attempt succeed, and prints each command it sent for that judgement
-// ("time-set PORT ID HH:MM:SS COMMAND"). Skipped where no boards are named.
+// ("time-set PORT ID HH:MM:SS COMMAND"). The ports in VEDRIKON_COM_SLOW_BOARDS start
+// slowly (a long bootloader): their first command may come while they restart, which the
+// program must tell and then set them on a later attempt. Skipped where no boards are named.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -36,10 +38,13 @@ std::vector<std::pair<QString, int>> boards_from_environment() {
 }
 
 // One board after another: the program's own settle waits must outlast each board's
-// bootloader, and the command must arrive as the second it names begins.
-TEST(ComBoardTimeSet, EveryBoardIsSetOnTheFirstAttempt) {
+// bootloader, and the command must arrive as the second it names begins. A slow starter's
+// restart under the first command is told, and the time is sent again once it is ready.
+TEST(ComBoardTimeSet, EveryBoardIsSetOnTheFirstAttemptAndASlowStarterOnceReady) {
     const std::vector<std::pair<QString, int>> boards = boards_from_environment();
     if (boards.empty()) GTEST_SKIP() << "no boards named in VEDRIKON_COM_BOARDS";
+    const QStringList slow =
+        qEnvironmentVariable("VEDRIKON_COM_SLOW_BOARDS").split(' ', Qt::SkipEmptyParts);
     for (const auto& [port, id] : boards) {
         SystemSerialFacility facility;
         SerialTestContext t(facility);
@@ -50,7 +55,14 @@ TEST(ComBoardTimeSet, EveryBoardIsSetOnTheFirstAttempt) {
         const std::string where = port.toStdString() + ": " + log.toStdString();
         ASSERT_TRUE(result.success) << where;
         ASSERT_TRUE(result.sent) << where;
-        EXPECT_FALSE(log.contains(QStringLiteral("Опит 2"))) << where;
+        if (slow.contains(port)) {
+            EXPECT_EQ(log.contains(QStringLiteral("Опит 2")),
+                      log.contains(QStringLiteral("   🔄 Устройството се рестартира, докато му "
+                                                  "се изпращаше времето: изпращаме го отново")))
+                << where;
+        } else {
+            EXPECT_FALSE(log.contains(QStringLiteral("Опит 2"))) << where;
+        }
         // The firmware's own answer to the command: a banner alone would pass as the reply
         // of a board whose bootloader swallowed the command.
         const QString time = seconds_to_time(result.sent->time_seconds);

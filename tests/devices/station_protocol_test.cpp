@@ -118,6 +118,8 @@ TEST(StationProtocol, ReplyClassificationTable) {
         QStringList lines;
     };
     const QString fifty(50, QLatin1Char('x'));
+    const QString restarted =
+        QStringLiteral("Устройството се рестартира по време на изпращането на времето (опит 2)");
     const Case cases[] = {
         {"", false, "Неизвестно", "Няма отговор от устройството (опит 2)", {}},
         {"TIME_SYNC_OK:13:45000", true, "Device 13", "", {"   ✅ Device ID съвпада: 13"}},
@@ -135,22 +137,46 @@ TEST(StationProtocol, ReplyClassificationTable) {
           "99999999999999999999"}},
         {"TIME_SYNC_OK:13", true, "Device 13 (потвърдено)", "", {}},
         {"TIME_SYNC_OK:", true, "Device 13 (потвърдено)", "", {}},
+        // A ready banner in the reply: the station restarted while the command was on its
+        // way, and whatever else came the command is not confirmed. The lines still show
+        // what came.
         {"WRITER_READY:13\nTIME_SYNC_OK:5:",
-         true,
-         "Device 5",
-         "",
+         false,
+         "Неизвестно",
+         restarted,
          {"   ⚠️ Device ID НЕ съвпада: очаквано 13, получено 5"}},
+        {"WRITER_READY:13\r\nTIME_SYNC_OK:13:10:20:30",
+         false,
+         "Неизвестно",
+         restarted,
+         {"   ✅ Device ID съвпада: 13"}},
+        {"TIME_SYNC_OK:13:10:20:30\r\nWRITER_READY:13",
+         false,
+         "Неизвестно",
+         restarted,
+         {"   ✅ Device ID съвпада: 13"}},
         {"WRITER_READY:13",
-         true,
-         "Device 13 (готов)",
-         "",
+         false,
+         "Неизвестно",
+         restarted,
+         {"   ℹ️ Устройството е готово, ID: 13", "   ✅ Устройството има правилното ID"}},
+        {"WRITER_READY:13\r\nERROR:UNKNOWN_COMMAND",
+         false,
+         "Неизвестно",
+         restarted,
          {"   ℹ️ Устройството е готово, ID: 13", "   ✅ Устройството има правилното ID"}},
         {"WRITER_READY:4",
-         true,
-         "Device 4 (готов)",
-         "",
+         false,
+         "Неизвестно",
+         restarted,
          {"   ℹ️ Устройството е готово, ID: 4", "   ⚠️ Устройството има ID 4, очаквахме 13"}},
-        {"WRITER_READY:", true, "Device 13 (готов)", "", {}},
+        {"WRITER_READY:", false, "Неизвестно", restarted, {}},
+        {"ERROR:UNKNOWN_COMMAND",
+         true,
+         "ERROR:UNKNOWN_COMMAND...",
+         "",
+         {"   ℹ️ Получен неочакван отговор, но устройството "
+          "отговаря"}},
         {"EPOCH=1", true, "Device 13", "", {"   ✅ Устройството е синхронизирано (EPOCH=1)"}},
         {"OK",
          true,
@@ -177,6 +203,7 @@ TEST(StationProtocol, ReplyClassificationTable) {
         EXPECT_EQ(got.device_info, c.device_info) << c.reply.toStdString();
         EXPECT_EQ(got.error, c.error) << c.reply.toStdString();
         EXPECT_EQ(got.lines, c.lines) << c.reply.toStdString();
+        EXPECT_EQ(got.station_restarted, c.error == restarted) << c.reply.toStdString();
     }
 }
 

@@ -158,8 +158,11 @@ TEST(RandomisedInput, ClassificationIsAnOutcomeForEveryReply) {
         const int device_id = generate.pick(0, 20);
         const int attempt = generate.pick(1, 5);
         const ReplyClassification outcome = classify_reply(reply, device_id, attempt);
-        // Silence fails with a reason; anything a station says counts as an answer.
-        ASSERT_EQ(outcome.success, !reply.isEmpty()) << reply.toStdString();
+        // Silence fails with a reason, and so does a restart (the ready banner) whatever
+        // else came; anything else a station says counts as an answer.
+        const bool restarted = reply.contains(token_writer_ready);
+        ASSERT_EQ(outcome.station_restarted, restarted) << reply.toStdString();
+        ASSERT_EQ(outcome.success, !reply.isEmpty() && !restarted) << reply.toStdString();
         ASSERT_EQ(outcome.error.isEmpty(), outcome.success) << reply.toStdString();
         ASSERT_FALSE(outcome.device_info.isEmpty());
         for (const QString& line : outcome.lines)

@@ -66,8 +66,9 @@ inline std::vector<Fault> faults() {
     add("wrong_id",
         answering_station("TIME_SYNC_OK:11:1\r\nDevice ID: 11\r\n", "WRITER_READY:11\r\n"),
         {yes, yes, yes, 11});
+    // A station that restarts at every command never confirms a time-set.
     add("banner_only", answering_station("WRITER_READY:4\r\n", "WRITER_READY:4\r\n"),
-        {yes, yes, yes, {}});
+        {no, yes, yes, {}});
     ScriptedSerial::Station busy;
     busy.open_error = fault_permission;
     add("busy", busy, {no, no, no, {}});

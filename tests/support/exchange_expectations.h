@@ -49,7 +49,9 @@ inline std::vector<FaultExchangeCase> fault_exchange_cases() {
     return {
         {1, FaultMode::none, 1, true, "Device 1"},
         {2, FaultMode::silent, 2, false, "Няма отговор от устройството (опит 1)"},
-        {3, FaultMode::banner_only, 3, true, "Device 3 (готов)"},
+        // A station answering with its banner restarted: the command was not confirmed.
+        {3, FaultMode::banner_only, 3, false,
+         "Устройството се рестартира по време на изпращането на времето (опит 1)"},
         {4, FaultMode::late, 4, false, "Няма отговор от устройството (опит 1)"},
         {5, FaultMode::wrong_id, 11, true, "Device 11"},
         {6, FaultMode::garbage, 6, true, ""},  // noise with printable bytes: an odd answer

@@ -47,6 +47,11 @@ TEST_F(AssignmentsTest, DistributionUsesScannedPortsAndRosterIds) {
         QStringLiteral("   ✅ МФ14 → COM3 [бл:21] (ID:14)"),
         QStringLiteral("   ✅ Device 5 → COM4 [бл:9] (ID:5)"),
         QStringLiteral("\n✅ Разпределени устройства според реалните им ID-та: 2"),
+        // Every station of the course left without a port is named: none of them will be
+        // sent the time.
+        QStringLiteral("⚠️ Без порт (няма да получат време): Старт (13), Device 1, Device 2, "
+                       "Device 3, Device 4, Device 6, Device 7, Device 8, Device 9, "
+                       "Device 10, Финал (15)"),
     };
     EXPECT_EQ(ui.log.mid(ui.log.size() - expected_tail.size()), expected_tail);
     EXPECT_TRUE(logged(QStringLiteral("   1. COM1 (ID:5)")));

@@ -100,6 +100,9 @@ TEST(DeviceIdentification, RunOverSeveralStations) {
         "   Сериен номер: N/A",
         "   VID:PID: 1027:24577",
         "   📥 Отговор на GET_ID: WRITER_READY:3",
+        "   🔄 Устройството стартира след заявката (WRITER_READY): GET_ID отново",
+        "   📥 Отговор на GET_ID: WRITER_READY:3",
+        "   ⚠️ Няма Device ID и в отговора на повторния GET_ID",
         "   ⚠️ Не можа да се определи ID на устройството",
         "",
         "🔌 Порт: COM9",
@@ -327,6 +330,63 @@ TEST(DeviceIdentification, DiscoveredBoxText) {
     discovered[1] = DiscoveryRecord{"", std::nullopt, "N/A", "manual", 2};
     EXPECT_EQ(discovered_display_text(discovered),
               "⚠️ Device 1 → N/A (ID:2)\n✓ Финал (15) → COM4 (ID:15)\n");
+}
+
+// A station still in its bootloader when GET_ID comes loses the request; it is asked once
+// more when its banner shows it started (in the GET_ID reply, or within the bound after
+// the opening). One that never starts gets a line saying why no ID came.
+TEST(DeviceIdentification, ASlowStarterIsAskedAgainOnceItsBannerCame) {
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> banner_at;  // after the opening
+        std::optional<int> found;
+        QStringList lines;  // from the first GET_ID reply on, up to the outcome line
+    };
+    const QString again = "   🔄 Устройството стартира след заявката (WRITER_READY): GET_ID отново";
+    const Case cases[] = {
+        {"banner in the GET_ID reply",
+         4500ms,
+         7,
+         {"   📥 Отговор на GET_ID: WRITER_READY:7", again, "   📥 Отговор на GET_ID: Device ID: 7",
+          "   ✅ Открит ID чрез GET_ID: 7",
+          "   ✅ Разпознато устройство: Device 7 [бл:12] (ID:7)"}},
+        {"banner later",
+         6500ms,
+         7,
+         {"   📥 Получено: WRITER_READY:7", again, "   📥 Отговор на GET_ID: Device ID: 7",
+          "   ✅ Открит ID чрез GET_ID: 7",
+          "   ✅ Разпознато устройство: Device 7 [бл:12] (ID:7)"}},
+        {"never starts",
+         std::nullopt,
+         std::nullopt,
+         {"   ⚠️ Няма Device ID в отговора на GET_ID, а устройството не изпрати WRITER_READY до 8 с "
+          "след отварянето",
+          "   ⚠️ Не можа да се определи ID на устройството"}},
+    };
+    for (const Case& c : cases) {
+        TestContext t;
+        const TimePoint opened = t.time.now();
+        ScriptedSerial::Station station;
+        station.on_write = [&](const QByteArray&) -> QByteArray {
+            const bool started = c.banner_at && t.time.now() >= opened + *c.banner_at;
+            return started ? "Device ID: 7\r\n" : "";
+        };
+        t.serial.add_port(port_info("COM3"), station);
+        t.sleeper.on_sleep = [&](std::chrono::milliseconds d) {
+            const TimePoint now = t.time.now();
+            if (c.banner_at && now < opened + *c.banner_at && opened + *c.banner_at <= now + d)
+                t.serial.deliver("COM3", "WRITER_READY:7\r\n");
+        };
+
+        DeviceIdentification(t.ctx).auto_discover_devices();
+
+        EXPECT_EQ(shared_snapshot(t.state).actual_device_ids.get("COM3"), c.found) << c.name;
+        const qsizetype from = t.ui.log.indexOf("   VID:PID: 1027:24577") + 1;
+        EXPECT_EQ(t.ui.log.mid(from, c.lines.size()), c.lines) << c.name;
+        // Asked at most twice, the port held no longer than the bound and the last reply.
+        EXPECT_LE(t.serial.calls().count("write GET_ID\n"), 2) << c.name;
+        EXPECT_LE(t.time.now() - opened, 9s) << c.name;
+    }
 }
 
 }  // namespace

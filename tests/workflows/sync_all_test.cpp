@@ -362,5 +362,33 @@ TEST(SyncSummary, BranchesAndRecommendationsTable) {
     }
 }
 
+// After the summary the stations of the course that did not get the time are named: those
+// whose time-set failed (here a station that restarts at every command, which once counted
+// as set) and those never assigned; a count of 100 % can no longer hide them.
+TEST_F(SyncAllTest, TheSummaryNamesEveryStationOfTheCourseThatDidNotGetTheTime) {
+    add_station("COM13", confirming_station(), 13);
+    add_station("COM5", answering_station("WRITER_READY:5\r\n"), 5);
+    assign(13, "COM13");
+    assign(5, "COM5");
+
+    run();
+
+    EXPECT_TRUE(ui.log.contains("Успешно синхронизирани устройства: 1"));
+    EXPECT_TRUE(ui.log.contains("Неуспешни устройства: 1"));
+    EXPECT_EQ(ui.log.mid(ui.log.size() - 2),
+              (QStringList{"\n❌ Не са синхронизирани (грешка): Device 5",
+                           "⚠️ Не са разпределени (не им е изпратено време): Device 1, Device 2, "
+                           "Device 3, Device 4, МФ14, Device 6, Device 7, Device 8, Device 9, "
+                           "Device 10, Финал (15)"}));
+}
+
+TEST(SyncAllSummary, UnreachedStationLinesOnlyWhenSomeoneIsLeft) {
+    EXPECT_EQ(unreached_station_lines({}, {}), QStringList{});
+    EXPECT_EQ(unreached_station_lines({}, {15}),
+              QStringList{"\n⚠️ Не са разпределени (не им е изпратено време): Финал (15)"});
+    EXPECT_EQ(unreached_station_lines({13, 14}, {}),
+              QStringList{"\n❌ Не са синхронизирани (грешка): Старт (13), МФ14"});
+}
+
 }  // namespace
 }  // namespace vedrikon::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "devices/station_protocol.h"
 #include "model/time_base.h"
 #include "support/qstring_printer.h"
@@ -407,6 +409,121 @@ TEST(TimeSetExchange, SuccessEndsTheRetriesAndACountBelowOneStillTriesOnce) {
     EXPECT_EQ(result.error, "Няма отговор от устройството (опит 1)");
     EXPECT_EQ(silent.serial.calls().count("flush"), 1);
     EXPECT_EQ(silent.time.waits().size(), 4u);  // no retry wait after the only attempt
+}
+
+// A station that restarts at every opening of its port and takes `start` to be ready (a
+// long bootloader, a long set-up): a command written before then is lost, and its banner
+// comes at `start`. Ready, it answers the time-set. Opens are told by the exchange's own
+// open among the calls; nothing passes in virtual time between an open and its first wait.
+struct SlowStarter {
+    TestContext& t;
+    std::chrono::milliseconds start;
+    std::optional<TimePoint> opened;
+    qsizetype opens_seen = 0;
+    std::vector<TimePoint> writes;  // when each command was written, ready or not
+
+    SlowStarter(TestContext& context, std::chrono::milliseconds start_time)
+        : t(context), start(start_time) {
+        ScriptedSerial::Station station;
+        station.on_write = [this](const QByteArray&) -> QByteArray {
+            notice_open();
+            writes.push_back(t.time.now());
+            return t.time.now() >= *opened + start ? "TIME_SYNC_OK:13:1\r\n" : "";
+        };
+        t.serial.add_port(port_info("COM3"), station);
+        t.sleeper.on_sleep = [this](std::chrono::milliseconds d) {
+            notice_open();
+            const TimePoint now = t.time.now();
+            if (opened && now < *opened + start && *opened + start <= now + d)
+                t.serial.deliver("COM3", "WRITER_READY:13\r\n");
+        };
+    }
+    void notice_open() {
+        const qsizetype opens = t.serial.calls().filter("read=5000").size();
+        if (opens == opens_seen) return;
+        opens_seen = opens;
+        opened = t.time.now();
+    }
+};
+
+// A station that starts within the settle waits is set by the first attempt as before; one
+// that starts later restarts under the first command, which fails, and the next attempt
+// waits for its banner before planning the send; one that never shows its banner is sent
+// the time once the wait's bound has passed.
+TEST(TimeSetExchange, AfterARestartTheNextAttemptWaitsForTheBanner) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds start;
+        int attempts;                              // attempts made, the last successful
+        std::chrono::milliseconds earliest_write;  // after its opening, on the last attempt
+        std::chrono::milliseconds latest_write;
+    };
+    const Case cases[] = {
+        {"fast", 500ms, 1, 2000ms, 3000ms},
+        {"slow set-up", 2500ms, 2, 2500ms, 3500ms},
+        {"four-second bootloader", 4500ms, 2, 4500ms, 5500ms},
+    };
+    for (const Case& c : cases) {
+        TestContext t;
+        SlowStarter station(t, c.start);
+
+        const SyncResult result = sync_single_device_with_retry(t.ctx, 13, "COM3");
+
+        const std::string log = t.ui.log.join('\n').toStdString();
+        EXPECT_TRUE(result.success) << c.name << '\n' << log;
+        ASSERT_EQ(station.writes.size(), static_cast<std::size_t>(c.attempts)) << c.name;
+        const auto after_open = station.writes.back() - *station.opened;
+        EXPECT_GE(after_open, c.earliest_write) << c.name;
+        EXPECT_LT(after_open, c.latest_write) << c.name;
+        const QString restarted =
+            "   🔄 Устройството се рестартира, докато му се изпращаше времето: изпращаме го "
+            "отново";
+        EXPECT_EQ(t.ui.log.count(restarted), c.attempts - 1) << c.name;
+        if (c.attempts == 1) {
+            // Nothing of the wait: the calls of today's exchange.
+            EXPECT_EQ(t.serial.calls().count("discard"), 1) << c.name;
+            EXPECT_EQ(t.serial.calls().filter("waiting").size(), 3) << c.name;
+            EXPECT_FALSE(t.ui.log.join('\n').contains("WRITER_READY до")) << c.name;
+        } else {
+            // The failed attempt's reply (the banner, alone or before a late confirmation),
+            // its closing, then the restart.
+            const qsizetype at = t.ui.log.indexOf(restarted);
+            const qsizetype reply = t.ui.log.lastIndexOf(
+                QRegularExpression("   📥 Получен отговор: WRITER_READY:13.*"), at);
+            EXPECT_GT(reply, 0) << c.name << '\n' << log;
+            EXPECT_EQ(t.ui.log.at(at - 1), "   🔒 Портът е затворен") << c.name;
+            EXPECT_EQ(t.ui.log.at(at + 1), "   ⏳ Опит 2/3 след 2 секунди...") << c.name;
+            EXPECT_TRUE(t.ui.log.contains("   📥 Получено INIT: WRITER_READY:13") ||
+                        c.start < 2000ms)
+                << c.name << '\n'
+                << log;
+        }
+    }
+}
+
+TEST(TimeSetExchange, AStationThatRestartsAtEveryAttemptEndsWithThatError) {
+    TestContext t;
+    t.serial.add_port(port_info("COM3"), answering_station("WRITER_READY:13\r\n"));
+    std::vector<TimePoint> opens;
+    t.sleeper.on_sleep = [&](std::chrono::milliseconds) {
+        const qsizetype count = t.serial.calls().filter("read=5000").size();
+        if (count > static_cast<qsizetype>(opens.size())) opens.push_back(t.time.now());
+    };
+
+    const SyncResult result = sync_single_device_with_retry(t.ctx, 13, "COM3");
+
+    EXPECT_FALSE(result.success);
+    EXPECT_TRUE(result.station_restarted);
+    EXPECT_EQ(result.error,
+              "Устройството се рестартира при всеки опит и не потвърди времето (опит 3)");
+    EXPECT_EQ(t.ui.log.filter("🔄 Устройството се рестартира").size(), 2);
+    // The later attempts wait for a banner that never comes, to the bound, and say so.
+    EXPECT_EQ(t.ui.log.count("   ⚠️ Устройството не изпрати WRITER_READY до 8 с след "
+                             "отварянето"),
+              2);
+    ASSERT_EQ(opens.size(), 3u);
+    EXPECT_GE(opens[2] - opens[1], 8s + 3s + 2s);
+    EXPECT_LT(opens[2] - opens[1], 9s + 3s + 2s);
 }
 
 TEST(TimeSetExchange, ShutdownDuringAWaitReleasesThePort) {

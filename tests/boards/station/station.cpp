@@ -199,8 +199,18 @@ void answer(char* command) {
 
 }  // namespace
 
+// A slow starter (SLOW_SETUP_MS): set-up that takes that long, as bringing up an RFID
+// reader, a clock chip or a display does, before Serial.begin (SLOW_BEFORE_SERIAL: the
+// UART is off meanwhile and loses what comes in) or after it (what comes in waits in the
+// receive buffer and is answered when the set-up is done).
 void setup() {
+#if defined(SLOW_SETUP_MS) && defined(SLOW_BEFORE_SERIAL)
+    delay(SLOW_SETUP_MS);
+#endif
     Serial.begin(9600);
+#if defined(SLOW_SETUP_MS) && !defined(SLOW_BEFORE_SERIAL)
+    delay(SLOW_SETUP_MS);
+#endif
     Wire.begin();
     Wire.setClock(400000);  // the DS3231's fast mode: the seconds byte is out in 50 us
     Serial.print(F("WRITER_READY:"));
