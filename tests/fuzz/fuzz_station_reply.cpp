@@ -54,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int device_id_sent = size > 0 ? data[0] % 16 : 13;
     const ReplyClassification classified = classify_reply(reply, device_id_sent, 1);
-    check(classified.success == !reply.isEmpty());
+    // A ready banner anywhere means the station restarted while the command was on its
+    // way: never a confirmation. Any other non-empty reply is one.
+    const bool restarted = reply.contains(token_writer_ready);
+    check(classified.station_restarted == restarted);
+    check(classified.success == (!reply.isEmpty() && !restarted));
     for (const QString& line : classified.lines) check_visible(line);
     check_visible(classified.device_info);
 
