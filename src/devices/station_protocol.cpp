@@ -133,6 +133,20 @@ QByteArray pending_bytes(SerialLink& link) {
     return link.read(link.bytes_waiting());
 }
 
+bool holds_banner(const QString& text) {
+    return text.contains(token_writer_ready);
+}
+
+QByteArray await_banner(SerialLink& link, Sleeper& sleeper, const Clock& clock, TimePoint deadline,
+                        const QString& seen) {
+    QByteArray came;
+    while (!holds_banner(seen + decode_reply(came)) && clock.now() < deadline) {
+        sleeper.sleep_for(banner_poll_interval);
+        came += pending_bytes(link);
+    }
+    return came;
+}
+
 PendingRead settle_and_read(SerialLink& link, Sleeper& sleeper, const ExchangeParameters& row) {
     sleeper.sleep_for(row.first_wait);
     link.discard_input();
@@ -208,7 +222,7 @@ ReplyClassification classify_reply(const QString& reply, int device_id, int atte
             "   ℹ️ Получен неочакван отговор, но устройството "
             "отговаря");
     }
-    if (reply.contains(token_writer_ready)) {
+    if (holds_banner(reply)) {
         // The lines above stay: they show what came. The outcome is a failure.
         result.station_restarted = true;
         result.success = false;

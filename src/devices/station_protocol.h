@@ -103,6 +103,11 @@ PendingRead pending_read(SerialLink& link);
 // The raw bytes waiting at this moment, exactly (none: empty), for a caller that gathers
 // several reads before decoding them.
 QByteArray pending_bytes(SerialLink& link);
+// A station that restarted is waited for: reads what it sends, banner_poll_interval apart,
+// until its ready banner is in `seen` and what came, or until `deadline`. Returns what came.
+QByteArray await_banner(SerialLink& link, Sleeper& sleeper, const Clock& clock, TimePoint deadline,
+                        const QString& seen);
+bool holds_banner(const QString& text);
 // The waits after opening: first wait, discard, second wait, pending read.
 PendingRead settle_and_read(SerialLink& link, Sleeper& sleeper, const ExchangeParameters& row);
 // Write a command and wait until it is transmitted.

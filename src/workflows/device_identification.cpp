@@ -90,20 +90,13 @@ std::optional<int> DeviceIdentification::ask_again_once_started(SerialLink& link
                                                                 const PendingRead& reply) {
     Reporter& log = ctx_.reporter;
     const ExchangeParameters& row = exchange::identification;
-    QByteArray later;
-    const auto started = [&] {
-        return reply.text.contains(token_writer_ready) ||
-               decode_reply(later).contains(token_writer_ready);
-    };
-    while (!started() && ctx_.clock.now() < opened + banner_wait_limit) {
-        ctx_.sleeper.sleep_for(banner_poll_interval);
-        later += pending_bytes(link);
-    }
+    const QByteArray later =
+        await_banner(link, ctx_.sleeper, ctx_.clock, opened + banner_wait_limit, reply.text);
     if (!later.isEmpty()) {
         log.add_result(QStringLiteral("   📥 Получено: ") +
                        reply_preview(decode_reply(later), row.first_preview));
     }
-    if (!started()) {
+    if (!holds_banner(reply.text + decode_reply(later))) {
         log.add_result(QStringLiteral("   ⚠️ Няма Device ID в отговора на GET_ID, а "
                                       "устройството не изпрати WRITER_READY до %1 с след "
                                       "отварянето")

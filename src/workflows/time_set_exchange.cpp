@@ -71,20 +71,14 @@ PlannedSend wait_for_send_instant(const AppContext& ctx, int device_id, int baud
 PendingRead settle_and_await_banner(const AppContext& ctx, SerialLink& link,
                                     const ExchangeParameters& row, TimePoint opened) {
     ctx.sleeper.sleep_for(row.first_wait);
-    QByteArray seen = pending_bytes(link);
+    const QByteArray before_discard = pending_bytes(link);
     link.discard_input();
     ctx.sleeper.sleep_for(row.second_wait);
     QByteArray shown = pending_bytes(link);
     const bool had_bytes = !shown.isEmpty();
-    const auto banner_seen = [&] {
-        return decode_reply(seen + shown).contains(token_writer_ready);
-    };
-    const TimePoint deadline = opened + banner_wait_limit;
-    while (!banner_seen() && ctx.clock.now() < deadline) {
-        ctx.sleeper.sleep_for(banner_poll_interval);
-        shown += pending_bytes(link);
-    }
-    if (!banner_seen()) {
+    shown += await_banner(link, ctx.sleeper, ctx.clock, opened + banner_wait_limit,
+                          decode_reply(before_discard + shown));
+    if (!holds_banner(decode_reply(before_discard + shown))) {
         ctx.reporter.add_result(
             QStringLiteral("   ⚠️ Устройството не изпрати WRITER_READY до %1 с след отварянето")
                 .arg(banner_wait_limit.count()));
